@@ -1,0 +1,524 @@
+// [SECTION] index: current engine · objects and components · lifecycle · scenes ·
+// timed calls and sequences · frame loop · end of frame · platform entry points
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/time.h"
+
+namespace tv {
+
+namespace {
+Engine* g_current = nullptr;
+std::mutex g_logMutex;
+bool heapLater(const auto& a, const auto& b) { return a.due > b.due || (a.due == b.due && a.seq > b.seq); }
+} // namespace
+
+// [SECTION] current engine
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), screenWidth(options_.screenWidth), screenHeight(options_.screenHeight) {
+    previous_ = g_current;
+    g_current = this;
+}
+
+Engine::~Engine() {
+    // Tear the scene down without running game steps: components see only destruction.
+    for (auto& s : sequences_) s.handle.destroy();
+    for (auto& s : newSequences_) s.handle.destroy();
+    sequences_.clear();
+    newSequences_.clear();
+    roots_.clear();
+    if (g_current == this) g_current = previous_;
+}
+
+Engine& Engine::current() {
+    if (!g_current) throw std::logic_error("engine: no engine is running");
+    return *g_current;
+}
+Engine* Engine::currentOrNull() { return g_current; }
+
+void Engine::addLog(std::string_view line) {
+    std::lock_guard lock(g_logMutex);
+    log.emplace_back(line);
+    if (options_.echoLog) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+// [SECTION] objects and components
+
+Object& Engine::createObject(std::string name, Object* parent) {
+    auto obj = std::make_shared<Object>();
+    obj->name_ = std::move(name);
+    obj->engine_ = this;
+    Object& ref = *obj;
+    if (parent) {
+        obj->parent_ = parent;
+        parent->children_.push_back(std::move(obj));
+    } else {
+        roots_.push_back(std::move(obj));
+    }
+    // Outside a scene build the object joins the running scene at once.
+    if (constructing_ == 0 && (!parent || parent->live_)) activateTree(ref);
+    return ref;
+}
+
+Object& Engine::instantiate(const Prefab& prefab, Vec3 position, Quat rotation, Object* parent) {
+    Object* root = nullptr;
+    buildTree([&] {
+        root = &createObject(prefab.name + "(Clone)", parent);
+        root->local_.position = position;
+        root->local_.rotation = rotation;
+        if (parent) {
+            root->setPosition(position);
+            root->setRotation(rotation);
+        }
+        if (prefab.build) prefab.build(*root);
+    });
+    if (constructing_ == 0 && (!parent || parent->live_)) activateTree(*root);
+    return *root;
+}
+
+void Engine::destroyObject(Object& object) {
+    if (object.destroyPending_) return;
+    object.destroyPending_ = true;
+    pendingDestroy_.emplace_back(&object);
+}
+
+void Engine::setParent(Object& obj, Object* parent) {
+    if (traversing_ > 0) {
+        pendingParents_.emplace_back(&obj, parent);
+        return;
+    }
+    std::shared_ptr<Object> keep;
+    auto& from = obj.parent_ ? obj.parent_->children_ : roots_;
+    for (auto it = from.begin(); it != from.end(); ++it)
+        if (it->get() == &obj) {
+            keep = std::move(*it);
+            from.erase(it);
+            break;
+        }
+    if (!keep) return;
+    obj.parent_ = parent;
+    (parent ? parent->children_ : roots_).push_back(std::move(keep));
+    if (obj.live_) refreshShown(obj);
+}
+
+namespace {
+template <class Pred>
+Object* findIn(Object& o, bool shownOnly, const Pred& pred) {
+    if (shownOnly && !o.isShown()) return nullptr;
+    if (!o.isDestroyed() && pred(o)) return &o;
+    for (int c = 0; c < o.childCount(); ++c)
+        if (Object* hit = findIn(o.child(c), shownOnly, pred)) return hit;
+    return nullptr;
+}
+template <class Pred>
+Object* findIn(const std::vector<std::shared_ptr<Object>>& roots, bool shownOnly, const Pred& pred) {
+    for (size_t i = 0; i < roots.size(); ++i)
+        if (Object* hit = findIn(*roots[i], shownOnly, pred)) return hit;
+    return nullptr;
+}
+} // namespace
+
+Object* Engine::findShownByName(std::string_view name) const {
+    return findIn(roots_, true, [&](const Object& o) { return o.name() == name; });
+}
+Object* Engine::findAnyByName(std::string_view name) const {
+    return findIn(roots_, false, [&](const Object& o) { return o.name() == name; });
+}
+Object* Engine::findShownWithTag(std::string_view tag) const {
+    return findIn(roots_, true, [&](const Object& o) { return o.tag() == tag; });
+}
+void Engine::findAllShownWithTag(std::string_view tag, std::vector<Object*>& out) const {
+    std::function<void(Object&)> walk = [&](Object& o) {
+        if (!o.isShown() || o.isDestroyed()) return;
+        if (o.tag() == tag) out.push_back(&o);
+        for (int c = 0; c < o.childCount(); ++c) walk(o.child(c));
+    };
+    for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+}
+
+// [SECTION] lifecycle
+
+void Engine::buildTree(const std::function<void()>& build) {
+    ++constructing_;
+    try {
+        build();
+    } catch (...) {
+        --constructing_;
+        throw;
+    }
+    --constructing_;
+}
+
+void Engine::markLive(Object& obj, Object* parent) {
+    obj.live_ = true;
+    obj.shown_ = obj.activeSelf_ && (!parent || parent->shown_);
+    for (size_t i = 0; i < obj.children_.size(); ++i) markLive(*obj.children_[i], &obj);
+}
+
+void Engine::activateTree(Object& root) {
+    if (root.live_) return;
+    // First every object knows whether it is shown, then the steps run: a creation step
+    // can find any shown object of the new tree.
+    markLive(root, root.parent_);
+    runLifecycle(root);
+}
+
+void Engine::runLifecycle(Object& obj) {
+    if (!obj.shown_) return;
+    for (size_t i = 0; i < obj.components_.size() && obj.shown_; ++i) activateComponent(*obj.components_[i]);
+    for (size_t i = 0; i < obj.children_.size() && obj.shown_; ++i) runLifecycle(*obj.children_[i]);
+}
+
+void Engine::activateComponent(Component& c) {
+    Object& obj = *c.object_;
+    if (!obj.shown_ || obj.destroyPending_) return;
+    if (!c.created_) {
+        c.created_ = true;
+        c.onCreate();
+        if (!obj.shown_) return;
+    }
+    if (c.enabled_ && !c.enableSent_) {
+        c.enableSent_ = true;
+        c.onEnable();
+    }
+    if (c.enabled_ && !c.started_ && !c.startQueued_) {
+        c.startQueued_ = true;
+        pendingStart_.emplace_back(&c);
+    }
+}
+
+void Engine::deactivateComponent(Component& c) {
+    if (c.enableSent_) {
+        c.enableSent_ = false;
+        c.onDisable();
+    }
+}
+
+void Engine::refreshShown(Object& obj) {
+    bool shown = obj.activeSelf_ && (!obj.parent_ || obj.parent_->shown_);
+    if (shown == obj.shown_) return;
+    obj.shown_ = shown;
+    for (size_t i = 0; i < obj.components_.size() && obj.shown_ == shown; ++i) {
+        if (shown)
+            activateComponent(*obj.components_[i]);
+        else
+            deactivateComponent(*obj.components_[i]);
+    }
+    for (size_t i = 0; i < obj.children_.size(); ++i) refreshShown(*obj.children_[i]);
+}
+
+void Engine::onComponentAttached(Object& obj, Component& c) {
+    if (obj.live_ && obj.shown_ && constructing_ == 0) activateComponent(c);
+}
+void Engine::onActiveChanged(Object& obj) {
+    if (obj.live_) refreshShown(obj);
+}
+void Engine::onEnabledChanged(Component& c) {
+    Object& obj = *c.object_;
+    if (!obj.live_ || !obj.shown_) return;
+    if (c.enabled_)
+        activateComponent(c);
+    else
+        deactivateComponent(c);
+}
+
+void Engine::runPendingStarts() {
+    for (int round = 0; round < 16 && !pendingStart_.empty(); ++round) {
+        auto batch = std::move(pendingStart_);
+        pendingStart_.clear();
+        for (auto& ref : batch) {
+            Component* c = ref.get();
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->started_ || !c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            c->onStart();
+        }
+    }
+}
+
+void Engine::sendDestroy(Object& obj) {
+    for (size_t i = 0; i < obj.children_.size(); ++i) sendDestroy(*obj.children_[i]);
+    for (size_t i = 0; i < obj.components_.size(); ++i) {
+        Component& c = *obj.components_[i];
+        deactivateComponent(c);
+        if (c.created_) c.onDestroy();
+    }
+    obj.shown_ = false;
+    obj.live_ = false;
+}
+
+void Engine::destroyNow(Object& obj) {
+    sendDestroy(obj);
+    auto& list = obj.parent_ ? obj.parent_->children_ : roots_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &obj; });
+    if (it != list.end()) {
+        std::shared_ptr<Object> last = std::move(*it);
+        list.erase(it);
+        last.reset(); // the tree and its components go; handles now read empty
+    }
+}
+
+// [SECTION] scenes
+
+void Engine::registerScene(std::string name, SceneBuilder build) { scenes_[std::move(name)] = std::move(build); }
+bool Engine::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+
+void Engine::requestSceneLoad(std::string_view name) {
+    if (!hasScene(name)) {
+        addLog("engine: no scene named \"" + std::string(name) + "\"");
+        return;
+    }
+    pendingScene_ = std::string(name);
+}
+
+void Engine::loadSceneNow(std::string_view name) {
+    if (!hasScene(name)) throw std::runtime_error("engine: no scene named \"" + std::string(name) + "\"");
+    performSceneLoad(std::string(name));
+}
+
+void Engine::performSceneLoad(const std::string& name) {
+    // 1. Everything that does not survive goes.
+    std::vector<Object*> leaving;
+    for (auto& r : roots_)
+        if (!r->survives_) leaving.push_back(r.get());
+    for (Object* o : leaving) destroyNow(*o);
+    pendingDestroy_.clear();
+    // 2. The new scene is built, then every creation and enable step runs.
+    sceneName_ = name;
+    size_t firstNew = roots_.size();
+    buildTree(scenes_.find(name)->second);
+    std::vector<Object*> fresh;
+    for (size_t i = firstNew; i < roots_.size(); ++i) fresh.push_back(roots_[i].get());
+    for (Object* o : fresh) markLive(*o, nullptr);
+    for (Object* o : fresh) runLifecycle(*o);
+    // 3. The scene-loaded notification reaches every running component, survivors included.
+    std::function<void(Object&)> notify = [&](Object& o) {
+        if (!o.shown_) return;
+        for (size_t i = 0; i < o.components_.size(); ++i)
+            if (o.components_[i]->enableSent_) o.components_[i]->onSceneLoaded(name);
+        for (size_t i = 0; i < o.children_.size(); ++i) notify(*o.children_[i]);
+    };
+    for (size_t i = 0; i < roots_.size(); ++i) notify(*roots_[i]);
+    // 4. Then the before-first-frame steps.
+    runPendingStarts();
+}
+
+// [SECTION] timed calls and sequences
+
+void Engine::pushCall(double due, std::uint32_t slot) {
+    heap_.push_back({due, nextSeq_++, slot});
+    std::push_heap(heap_.begin(), heap_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
+}
+
+void Engine::scheduleCall(Component& owner, std::function<void()> fn, float delay, float period) {
+    std::uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(calls_.size());
+        calls_.emplace_back();
+    }
+    TimedCall& call = calls_[slot];
+    call.life = owner.weak_from_this();
+    call.owner = &owner;
+    call.epoch = owner.invokeEpoch_;
+    call.period = period;
+    call.fn = std::move(fn);
+    pushCall(gameTime_ + std::max(0.0f, delay), slot);
+}
+
+void Engine::runTimedCalls() {
+    const std::uint64_t seqLimit = nextSeq_; // calls made while running wait for the next frame
+    auto later = [](auto& a, auto& b) { return heapLater(a, b); };
+    while (!heap_.empty() && heap_.front().due <= gameTime_ && heap_.front().seq < seqLimit) {
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        HeapEntry entry = heap_.back();
+        heap_.pop_back();
+        TimedCall& call = calls_[entry.slot];
+        bool alive = !call.life.expired() && call.owner->invokeEpoch_ == call.epoch;
+        if (!alive) {
+            call.fn = nullptr;
+            call.life.reset();
+            freeSlots_.push_back(entry.slot);
+            continue;
+        }
+        if (call.period > 0) {
+            pushCall(entry.due + call.period, entry.slot);
+            auto fn = call.fn; // the call may schedule more calls and move calls_
+            fn();
+        } else {
+            auto fn = std::move(call.fn);
+            call.fn = nullptr;
+            call.life.reset();
+            freeSlots_.push_back(entry.slot);
+            fn();
+        }
+    }
+}
+
+void Engine::startSequence(Component& owner, Sequence::Handle h) {
+    if (!h) return;
+    h.resume(); // runs until its first wait, as a start does
+    if (h.done()) {
+        h.destroy();
+        return;
+    }
+    newSequences_.push_back({owner.weak_from_this(), h});
+}
+
+void Engine::resumeSequences() {
+    for (auto& s : newSequences_) sequences_.push_back(s);
+    newSequences_.clear();
+    for (size_t i = 0; i < sequences_.size();) {
+        RunningSequence s = sequences_[i];
+        bool finished = false;
+        if (s.life.expired()) {
+            finished = true;
+        } else {
+            auto& p = s.handle.promise();
+            bool ready = p.until ? p.until() : p.resumeAt <= gameTime_;
+            if (ready) {
+                p.until = nullptr;
+                s.handle.resume();
+                finished = s.handle.done();
+            }
+        }
+        if (finished) {
+            s.handle.destroy();
+            sequences_[i] = sequences_.back();
+            sequences_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+void WaitSeconds::await_suspend(Sequence::Handle h) const {
+    Engine& e = Engine::current();
+    h.promise().until = nullptr;
+    h.promise().resumeAt = e.gameTime() + seconds;
+}
+
+// [SECTION] frame loop
+
+void Engine::pressKey(Key key) { queued_[static_cast<size_t>(key)] = true; }
+void Engine::setKeyHeld(Key key, bool held) {
+    auto k = static_cast<size_t>(key);
+    if (held && !held_[k]) queued_[k] = true;
+    held_[k] = held;
+}
+
+void Engine::runFrame() { runFrame(options_.frameTime); }
+
+void Engine::runFrame(float unscaledDt) {
+    ++frame_;
+    unscaledDt_ = unscaledDt;
+    deltaTime_ = unscaledDt * timeScale_;
+    realTime_ += unscaledDt;
+    gameTime_ += deltaTime_;
+    // Input sampled.
+    down_ = queued_;
+    queued_ = {};
+    for (auto& hook : beforeFrame) hook(unscaledDt);
+    // Fixed physics steps, their events dispatched after each step.
+    physicsStepsLastFrame_ = 0;
+    if (PhysicsWorld* world = physicsWorld()) {
+        physicsAccumulator_ += deltaTime_;
+        while (physicsAccumulator_ >= options_.fixedStep - 1e-9) {
+            if (physicsStepsLastFrame_ == options_.maxPhysicsSteps) {
+                physicsAccumulator_ = 0; // too far behind: drop the backlog
+                break;
+            }
+            world->step(options_.fixedStep);
+            physicsAccumulator_ -= options_.fixedStep;
+            ++physicsStepsLastFrame_;
+            dispatchPhysics();
+        }
+    }
+    runPendingStarts();
+    ++traversing_;
+    for (size_t i = 0; i < roots_.size(); ++i) traverse(*roots_[i], false);
+    --traversing_;
+    runTimedCalls();
+    resumeSequences();
+    ++traversing_;
+    for (size_t i = 0; i < roots_.size(); ++i) traverse(*roots_[i], true);
+    --traversing_;
+    if (draw) draw();
+    endFrame();
+}
+
+void Engine::traverse(Object& obj, bool late) {
+    if (!obj.shown_ || obj.destroyPending_) return;
+    for (size_t i = 0; i < obj.components_.size(); ++i) {
+        Component& c = *obj.components_[i];
+        if (!c.enableSent_ || !c.started_) continue;
+        if (late)
+            c.onLateUpdate();
+        else
+            c.onUpdate();
+    }
+    for (size_t i = 0; i < obj.children_.size(); ++i) traverse(*obj.children_[i], late);
+}
+
+void Engine::dispatchPhysics() {
+    contactEvents_.clear();
+    physicsWorld()->takeEvents(contactEvents_);
+    auto deliver = [](Object* to, Object* other, const ContactEvent& e) {
+        if (!to || !other || !to->isShown()) return;
+        for (size_t i = 0; i < to->components().size(); ++i) {
+            Component& c = *to->components()[i];
+            if (!c.isActiveAndEnabled()) continue;
+            if (e.trigger)
+                c.onTriggerEnter(*other);
+            else
+                c.onCollision(Collision{other, e.point, e.impulse});
+        }
+    };
+    for (const ContactEvent& e : contactEvents_) {
+        Object* a = e.a.get();
+        Object* b = e.b.get();
+        deliver(a, b, e);
+        deliver(b, a, e);
+    }
+}
+
+// [SECTION] end of frame
+
+void Engine::endFrame() {
+    for (auto& [obj, parent] : pendingParents_)
+        if (obj) setParent(*obj, parent.get());
+    pendingParents_.clear();
+    auto destroying = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (auto& ref : destroying)
+        if (Object* o = ref.get()) destroyNow(*o);
+    for (auto& hook : endOfFrame) hook();
+    if (!pendingScene_.empty()) {
+        std::string name = std::move(pendingScene_);
+        pendingScene_.clear();
+        performSceneLoad(name);
+        for (auto& hook : endOfFrame) hook();
+    }
+}
+
+void Engine::runQuitSteps() {
+    if (quitStepsRan_) return;
+    quitStepsRan_ = true;
+    std::function<void(Object&)> walk = [&](Object& o) {
+        for (size_t i = 0; i < o.components_.size(); ++i)
+            if (o.components_[i]->created_) o.components_[i]->onApplicationQuit();
+        for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+    };
+    for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+    for (auto& hook : atQuit) hook();
+}
+
+} // namespace tv

@@ -1,0 +1,172 @@
+// The engine behind the platform headers: object tree and lifecycle, scene manager,
+// timed calls and sequences, input state and the frame loop. One Engine is current at a time.
+#pragma once
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/input.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/scene.h"
+
+namespace tv {
+
+/// How an engine runs; set once at start-up.
+struct EngineOptions {
+    float frameTime = 1.0f / 30.0f;   ///< headless frame step, seconds
+    float fixedStep = 1.0f / 120.0f;  ///< physics step, seconds
+    int maxPhysicsSteps = 8;          ///< cap of physics steps in one frame
+    bool headless = true;
+    std::string systemLanguage = "English";
+    int screenWidth = 1280, screenHeight = 720;
+    bool echoLog = true;              ///< also write log lines to stderr
+};
+
+/// True for an http or https address with a host and no spaces or control characters.
+bool isSafeWebAddress(std::string_view url);
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    static Engine& current();                 ///< the engine that platform calls reach
+    static Engine* currentOrNull();
+
+    const EngineOptions& options() const { return options_; }
+
+    // -- scenes --
+    void registerScene(std::string name, SceneBuilder build);
+    bool hasScene(std::string_view name) const;
+    void requestSceneLoad(std::string_view name);     ///< at the end of the frame
+    void loadSceneNow(std::string_view name);         ///< start-up: load before the first frame
+    const std::string& sceneName() const { return sceneName_; }
+    const std::string& pendingScene() const { return pendingScene_; }
+
+    // -- objects --
+    Object& createObject(std::string name, Object* parent);
+    Object& instantiate(const Prefab& prefab, Vec3 position, Quat rotation, Object* parent);
+    void destroyObject(Object& object);
+    const std::vector<std::shared_ptr<Object>>& roots() const { return roots_; }
+    Object* findShownByName(std::string_view name) const;
+    Object* findAnyByName(std::string_view name) const;  ///< shown or hidden (console, tests)
+    Object* findShownWithTag(std::string_view tag) const;
+    void findAllShownWithTag(std::string_view tag, std::vector<Object*>& out) const;
+
+    // -- frame loop --
+    void runFrame();                          ///< one frame of options().frameTime
+    void runFrame(float unscaledDt);          ///< one frame of the given length
+    long frameCount() const { return frame_; }
+    float deltaTime() const { return deltaTime_; }
+    float unscaledDeltaTime() const { return unscaledDt_; }
+    double gameTime() const { return gameTime_; }
+    double realTime() const { return realTime_; }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    int physicsStepsLastFrame() const { return physicsStepsLastFrame_; }
+
+    /// Hooks the window and the services plug into the frame (run in the order of the frame).
+    std::vector<std::function<void(float unscaledDt)>> beforeFrame; ///< clocks, network, ads, window input
+    std::function<void()> draw;                        ///< window mode: draw the frame
+    std::vector<std::function<void()>> endOfFrame;     ///< store commit, ...
+    std::vector<std::function<void()>> atQuit;         ///< store flush, ...
+
+    // -- input --
+    void pressKey(Key key);                   ///< the key goes down in the next frame
+    void setKeyHeld(Key key, bool held);      ///< window: held state (a new hold also goes down)
+    bool keyDown(Key key) const { return down_[static_cast<size_t>(key)]; }
+    bool keyHeld(Key key) const { return held_[static_cast<size_t>(key)]; }
+    float tilt = 0;                           ///< device tilt, -1..1
+
+    // -- application --
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    void runQuitSteps();                      ///< quit steps of every component, then atQuit hooks (once)
+    GraphicsSettings graphics;
+    int screenWidth, screenHeight;
+    std::vector<ScreenRequest> screenRequests;
+    bool audioPaused = false;
+    std::vector<std::string> log;             ///< every log line of this run
+    void addLog(std::string_view line);
+
+    // -- called by Component / sequences --
+    void scheduleCall(Component& owner, std::function<void()> fn, float delay, float period);
+    void startSequence(Component& owner, Sequence::Handle h);
+    void onComponentAttached(Object& obj, Component& c);
+    void onActiveChanged(Object& obj);
+    void onEnabledChanged(Component& c);
+    void setParent(Object& obj, Object* parent);
+    size_t pendingTimedCalls() const { return heap_.size(); }
+
+private:
+    struct TimedCall {
+        std::weak_ptr<EngineObject> life;
+        Component* owner = nullptr;
+        std::uint32_t epoch = 0;
+        float period = -1;
+        std::function<void()> fn;
+    };
+    struct HeapEntry {
+        double due;
+        std::uint64_t seq;
+        std::uint32_t slot;
+    };
+    struct RunningSequence {
+        std::weak_ptr<EngineObject> life;
+        Sequence::Handle handle;
+    };
+
+    void buildTree(const std::function<void()>& build);
+    void activateTree(Object& root);
+    void markLive(Object& obj, Object* parent);
+    void runLifecycle(Object& obj);
+    void activateComponent(Component& c);
+    void deactivateComponent(Component& c);
+    void refreshShown(Object& obj);
+    void runPendingStarts();
+    void traverse(Object& obj, bool late);
+    void runTimedCalls();
+    void resumeSequences();
+    void dispatchPhysics();
+    void endFrame();
+    void destroyNow(Object& obj);
+    void sendDestroy(Object& obj);
+    void performSceneLoad(const std::string& name);
+    void pushCall(double due, std::uint32_t slot);
+
+    EngineOptions options_;
+    std::map<std::string, SceneBuilder, std::less<>> scenes_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    std::vector<std::shared_ptr<Object>> roots_;
+    int constructing_ = 0;
+    int traversing_ = 0;
+    std::vector<std::pair<Ref<Object>, Ref<Object>>> pendingParents_;
+    std::vector<Ref<Object>> pendingDestroy_;
+    std::vector<Ref<Component>> pendingStart_;
+
+    std::vector<TimedCall> calls_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::vector<HeapEntry> heap_;
+    std::uint64_t nextSeq_ = 0;
+    std::vector<RunningSequence> sequences_;
+    std::vector<RunningSequence> newSequences_;
+
+    long frame_ = 0;
+    float deltaTime_ = 0, unscaledDt_ = 0, timeScale_ = 1;
+    double gameTime_ = 0, realTime_ = 0, physicsAccumulator_ = 0;
+    int physicsStepsLastFrame_ = 0;
+    std::array<bool, static_cast<size_t>(Key::Count)> down_{}, held_{}, queued_{};
+    bool quitRequested_ = false;
+    bool quitStepsRan_ = false;
+    std::vector<ContactEvent> contactEvents_;
+    Engine* previous_ = nullptr;
+};
+
+} // namespace tv

@@ -1,0 +1,42 @@
+// Colliders and trigger volumes, and the interface of the physics world behind them.
+#pragma once
+#include <vector>
+
+#include "platform/object.h"
+
+namespace tv {
+
+/// A solid box (static scenery) or, with isTrigger, a volume that reports cars entering it.
+class BoxCollider : public Component {
+public:
+    Vec3 size{1, 1, 1};       ///< full extent in metres, object space
+    Vec3 center;              ///< offset from the object
+    bool isTrigger = false;   ///< true: no contact response, Trigger events instead
+    void onEnable() override;
+    void onDisable() override;
+};
+
+/// A contact found during a physics step, delivered after the step.
+struct ContactEvent {
+    Ref<Object> a, b;         ///< the two objects (for triggers: a is the trigger)
+    bool trigger = false;     ///< a trigger entered rather than a collision
+    Vec3 point;
+    float impulse = 0;
+};
+
+/// The physics world of the running scene. The engine steps it at the fixed step and
+/// dispatches the events it gathered to the components of both objects.
+class PhysicsWorld {
+public:
+    virtual ~PhysicsWorld() = default;
+    virtual void addCollider(BoxCollider& c) = 0;
+    virtual void removeCollider(BoxCollider& c) = 0;
+    virtual void step(float dt) = 0;                                ///< one fixed step
+    virtual void takeEvents(std::vector<ContactEvent>& out) = 0;    ///< events since the last call
+    virtual void clear() = 0;                                       ///< a scene load empties the world
+};
+
+PhysicsWorld* physicsWorld();        ///< the world, or nullptr when the build has none
+void setPhysicsWorld(PhysicsWorld* world); ///< installed once at start-up by the vehicle package
+
+} // namespace tv

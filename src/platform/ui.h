@@ -1,0 +1,104 @@
+// Interface elements: texts, images, buttons, toggles, sliders, canvases, layout, animation.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/object.h"
+
+namespace tv {
+
+struct Texture;
+
+/// Horizontal placement of a text in its rectangle.
+enum class TextAlign { Left, Center, Right };
+
+/// Rectangle of a UI element in the 1280 x 720 reference space (origin top left, pixels),
+/// relative to the parent element's rectangle.
+class RectLayout : public Component {
+public:
+    float x = 0, y = 0, width = 100, height = 40; ///< placement in reference pixels
+};
+
+/// A root of interface elements drawn over the 3D view; higher order draws on top.
+class Canvas : public Component {
+public:
+    int order = 0;    ///< drawing order among canvases
+};
+
+/// A line or block of text.
+class Text : public Component {
+public:
+    std::string text;                 ///< the shown text ("\n" breaks lines)
+    Color color{1, 1, 1, 1};          ///< text colour
+    int fontSize = 28;                ///< pixel size in the reference space
+    TextAlign align = TextAlign::Center; ///< placement in the rectangle
+};
+
+/// A tinted picture (sprite by name; empty means a plain rectangle).
+class Image : public Component {
+public:
+    std::string sprite;               ///< picture name from the content
+    Color color{1, 1, 1, 1};          ///< tint
+};
+
+/// A picture from a texture made at run time (the promotion image).
+class RawImage : public Component {
+public:
+    std::shared_ptr<Texture> texture; ///< the picture, empty until set
+    Color color{1, 1, 1, 1};          ///< tint
+};
+
+/// A pressable button; each bound action runs on a press while it is interactable.
+class Button : public Component {
+public:
+    bool interactable = true;                     ///< false: presses are ignored, drawn greyed
+    std::vector<std::function<void()>> onClick;   ///< bound actions, run in order
+    /// A press: runs the actions when the button is shown, enabled and interactable; false otherwise.
+    bool press();
+};
+
+/// An on/off switch; its handlers run when the state changes.
+class Toggle : public Component {
+public:
+    bool interactable = true;
+    std::vector<std::function<void(bool)>> onValueChanged; ///< run with the new state
+    bool isOn() const { return on_; }
+    void setIsOn(bool on);                        ///< runs the handlers if the state changes
+    void setIsOnWithoutNotify(bool on) { on_ = on; }
+private:
+    bool on_ = false;
+};
+
+/// A slider from minValue to maxValue; its handlers run when the value changes.
+class Slider : public Component {
+public:
+    bool interactable = true;
+    float minValue = 0, maxValue = 1;
+    bool wholeNumbers = false;                    ///< values are rounded to integers
+    std::vector<std::function<void(float)>> onValueChanged; ///< run with the new value
+    float value() const { return value_; }
+    void setValue(float v);                       ///< clamps (and rounds); handlers run on a change
+private:
+    float value_ = 0;
+};
+
+/// A named animation on an object (the watch-video button's pulse, the menu camera's idle).
+class Animation : public Component {
+public:
+    std::string clip;                             ///< name of the animation
+    bool loop = true;
+    bool playOnStart = false;
+    void play();                                  ///< starts from the beginning
+    void stop();                                  ///< stops and rewinds
+    bool isPlaying() const { return playing_; }
+    float time() const { return time_; }          ///< seconds into the clip
+    void onStart() override;
+    void onUpdate() override;
+private:
+    bool playing_ = false;
+    float time_ = 0;
+};
+
+} // namespace tv

@@ -1,0 +1,110 @@
+// The vehicle package: per-car controller, global settings, customization and setup store,
+// and the on-screen dashboard controls.
+#pragma once
+#include <memory>
+#include <optional>
+
+#include "platform/object.h"
+
+namespace tv {
+
+/// Where the player's driving input comes from.
+enum class InputSource { Keyboard = 0, Touch = 1 };
+/// Unit of the speed display.
+enum class SpeedUnit { Kmh = 0, Mph = 1 };
+/// Handling tuning of every car.
+enum class HandlingPreset { Default = 0, Drift = 1 };
+
+/// Settings shared by every car for the whole run of the application.
+struct VehicleSettings {
+    InputSource inputSource = InputSource::Touch;
+    bool autoGearbox = true;          ///< gears change automatically
+    SpeedUnit speedUnit = SpeedUnit::Kmh;
+    bool steerByTilt = false;         ///< steering follows the device tilt
+    bool steerByWheel = true;         ///< steering follows the on-screen wheel (both false: buttons)
+    HandlingPreset handlingPreset = HandlingPreset::Default;
+};
+VehicleSettings& vehicleSettings();   ///< the global settings
+
+/// The player's driving input for this frame, each 0..1 (steer -1..1).
+struct DriverInput {
+    float throttle = 0, brake = 0, steer = 0, handbrake = 0;
+};
+/// Scripted input (the console's `drive`) that takes the place of keyboard and dashboard.
+void setScriptedInput(std::optional<DriverInput> input);
+
+struct VehicleBody;   // the physics side, private to the package
+
+/// A drivable car: a rigid body on four raycast wheels with engine, gears, brakes and aids.
+class VehicleController : public Component {
+public:
+    VehicleController();
+    ~VehicleController() override;
+    // Driving aids, each with a real effect on the handling.
+    bool antiLockBrakes = true;
+    bool tractionControl = true;
+    bool stabilityControl = true;
+    bool steeringAssist = true;
+    bool tractionAssist = false;
+    bool semiAutoShift = false;       ///< gear changes by the gear button instead of automatically
+    int driveDirection = 1;           ///< 1 forward, -1 reverse
+    bool repairRequested = false;     ///< set to ask for the body to be repaired; cleared when done
+    bool playerControlled = true;     ///< false while in showroom mode or standing in the garage
+
+    bool isDrifting() const;          ///< the car is sliding (with hysteresis)
+    float speedKmh() const;           ///< speed over ground
+    int gear() const;                 ///< current gear, 0 neutral, -1 reverse
+    float engineRpm() const;
+    float slipAngleDegrees() const;   ///< angle between heading and velocity
+    int wheelsOnGround() const;
+    float wheelSteerDegrees() const;  ///< for drawing the front wheels
+    float wheelSpinDegrees(int wheel) const; ///< for drawing wheel rotation
+    void putBackOnWheels();           ///< upright the car where it stands, at rest
+    void shiftUp();                   ///< the gear button
+    void shiftDown();
+
+    // Visual state the window draws.
+    Color wheelSmokeColour{0.8f, 0.8f, 0.8f, 1};
+    bool smokePreview = false;        ///< standing car shows its wheel smoke
+    bool exhaustFlamePreview = false; ///< standing car shows exhaust flames
+    bool showroom = false;            ///< out of the player's control, showroom camera
+    float damage = 0;                 ///< 0..1, visual damage since the last repair
+
+    VehicleBody* body() const { return body_.get(); }
+    void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+    void onUpdate() override;
+
+private:
+    std::unique_ptr<VehicleBody> body_;
+};
+
+/// Customization and setup store of the package (setups are kept under keys formed from
+/// the car object's name).
+namespace VehicleCustomization {
+void loadCarSetup(VehicleController& car);   ///< puts the stored setup back; what was never stored stays
+void saveCarSetup(VehicleController& car);   ///< stores the car's setup, the wheel-smoke colour among it
+void setWheelSmokeColour(VehicleController& car, int surfaceIndex, Color colour);
+void previewWheelSmoke(VehicleController& car, bool on);
+void previewExhaustFlame(VehicleController& car, bool on);
+void setShowroomMode(VehicleController& car, bool on); ///< takes the car out of the player's control
+} // namespace VehicleCustomization
+
+/// An on-screen pedal (gas or brake) or the handbrake: held while pressed.
+class PedalButton : public Component {
+public:
+    bool isHeld() const { return held_; }
+    void setHeld(bool held) { held_ = held; }  ///< the window's pointer input presses it
+private:
+    bool held_ = false;
+};
+
+/// The on-screen steering wheel, or the left/right steer buttons: a value -1..1.
+class SteeringControl : public Component {
+public:
+    float value = 0;
+};
+
+} // namespace tv

@@ -1,0 +1,54 @@
+// PreferenceStore on SQLite: in-memory reads, one transaction per frame, recovery of a
+// damaged file and a last good copy taken at each clean quit.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/store.h"
+
+namespace tv {
+
+/// One stored value with its type, as `dump store` lists it.
+using StoredValue = std::variant<int, float, std::string>;
+struct StoreEntry {
+    std::string key;
+    StoredValue value;
+};
+
+class SqliteStore final : public PreferenceStore {
+public:
+    /// Opens (or creates) profile.db in the folder. A file that does not open or fails its
+    /// integrity check is moved aside, the last good copy restored or a fresh profile started,
+    /// and one log line says what happened. Returns nullptr only if the folder is unusable
+    /// (error then holds a sentence naming the folder and the reason).
+    static std::unique_ptr<SqliteStore> open(const std::filesystem::path& folder, std::string& error);
+    ~SqliteStore() override;
+
+    int getInt(std::string_view key) const override;
+    float getFloat(std::string_view key, float fallback) const override;
+    std::string getString(std::string_view key) const override;
+    void setInt(std::string_view key, int value) override;
+    void setFloat(std::string_view key, float value) override;
+    void setString(std::string_view key, std::string_view value) override;
+    bool hasKey(std::string_view key) const override;
+    void deleteAll() override;
+
+    void commitFrame();                       ///< writes this frame's changes in one transaction
+    void flushAtQuit();                       ///< commit, full checkpoint, refresh the last good copy
+    std::vector<StoreEntry> entries() const;  ///< every key, sorted by key
+    const std::filesystem::path& file() const; ///< the database file
+
+private:
+    SqliteStore();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Installs the store that tv::store() returns (nullptr to remove it).
+void setActiveStore(PreferenceStore* store);
+
+} // namespace tv
