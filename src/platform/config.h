@@ -14,5 +14,7 @@ bool configBool(std::string_view path);
 std::string configString(std::string_view path);
 std::vector<int> configIntList(std::string_view path);
 std::vector<float> configFloatList(std::string_view path);
+int configCount(std::string_view path);   ///< number of entries of a list (0 when absent)
+bool configHas(std::string_view path);    ///< whether an optional field is present
 
 } // namespace tv

@@ -60,6 +60,7 @@ public:
     float wheelSteerDegrees() const;  ///< for drawing the front wheels
     float wheelSpinDegrees(int wheel) const; ///< for drawing wheel rotation
     void putBackOnWheels();           ///< upright the car where it stands, at rest
+    void placeAt(Vec3 position);      ///< moves the car's body to a world position, at rest
     void shiftUp();                   ///< the gear button
     void shiftDown();
 

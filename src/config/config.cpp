@@ -1,0 +1,262 @@
+// [SECTION] index: paths · schema checks · loading and overrides · typed reads
+#include "config/config.h"
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/app.h"
+#include "platform/config.h"
+
+namespace tv {
+
+using nlohmann::json;
+
+// [SECTION] paths
+
+namespace {
+// Splits "a.b[2].c" into {"a","b","2","c"}.
+std::vector<std::string> splitPath(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : path) {
+        if (c == '.' || c == '[' || c == ']') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+bool isIndex(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+
+const json* resolve(const json& root, std::string_view path) {
+    const json* node = &root;
+    for (const std::string& part : splitPath(path)) {
+        if (node->is_object()) {
+            auto it = node->find(part);
+            if (it == node->end()) return nullptr;
+            node = &*it;
+        } else if (node->is_array() && isIndex(part)) {
+            size_t i = std::stoul(part);
+            if (i >= node->size()) return nullptr;
+            node = &(*node)[i];
+        } else {
+            return nullptr;
+        }
+    }
+    return node;
+}
+
+std::string shown(const json& v) {
+    std::string s = v.dump();
+    return s.size() > 40 ? s.substr(0, 37) + "..." : s;
+}
+} // namespace
+
+// [SECTION] schema checks
+
+namespace {
+std::string check(const json& value, const json& spec, const std::string& where);
+
+std::string checkFields(const json& value, const json& fields, const std::string& where) {
+    if (!value.is_object()) return where + ": expected an object, found " + shown(value);
+    for (auto& [name, spec] : fields.items()) {
+        std::string field = where.empty() ? name : where + "." + name;
+        auto it = value.find(name);
+        if (it == value.end()) {
+            if (spec.value("optional", false)) continue;
+            return field + ": missing (expected " + spec.value("type", std::string("object")) + ")";
+        }
+        if (std::string e = check(*it, spec, field); !e.empty()) return e;
+    }
+    for (auto& [name, v] : value.items()) {
+        (void)v;
+        if (!fields.contains(name)) return (where.empty() ? name : where + "." + name) + ": unknown field";
+    }
+    return "";
+}
+
+std::string range(const json& spec) {
+    std::string r;
+    if (spec.contains("min")) r += " >= " + spec["min"].dump();
+    if (spec.contains("max")) r += (r.empty() ? " <= " : " and <= ") + spec["max"].dump();
+    return r;
+}
+
+bool inRange(double v, const json& spec) {
+    if (spec.contains("min") && v < spec["min"].get<double>()) return false;
+    if (spec.contains("max") && v > spec["max"].get<double>()) return false;
+    return true;
+}
+
+std::string check(const json& value, const json& spec, const std::string& where) {
+    if (!spec.contains("type")) return checkFields(value, spec, where);
+    if (value.is_null() && spec.value("nullable", false)) return "";
+    const std::string type = spec["type"];
+    auto fail = [&](const std::string& expected) { return where + ": expected " + expected + ", found " + shown(value); };
+    if (type == "int") {
+        if (!value.is_number_integer()) return fail("an integer" + range(spec));
+        if (!inRange(value.get<double>(), spec)) return fail("an integer" + range(spec));
+    } else if (type == "float") {
+        if (!value.is_number()) return fail("a number" + range(spec));
+        if (!inRange(value.get<double>(), spec)) return fail("a number" + range(spec));
+    } else if (type == "bool") {
+        if (!value.is_boolean()) return fail("true or false");
+    } else if (type == "string") {
+        if (!value.is_string()) return fail("a string");
+        if (spec.value("nonEmpty", false) && value.get<std::string>().empty()) return fail("a non-empty string");
+    } else if (type == "url") {
+        if (!value.is_string()) return fail("an http or https address");
+        std::string s = value.get<std::string>();
+        if (s.rfind("http://", 0) != 0 && s.rfind("https://", 0) != 0) return fail("an http or https address");
+    } else if (type == "enum") {
+        for (auto& allowed : spec["values"])
+            if (value == allowed) return "";
+        return fail("one of " + spec["values"].dump());
+    } else if (type == "colour") {
+        if (!value.is_array() || value.size() != 4) return fail("a colour [r, g, b, a] with channels 0..1");
+        for (auto& c : value)
+            if (!c.is_number() || c.get<double>() < 0 || c.get<double>() > 1)
+                return fail("a colour [r, g, b, a] with channels 0..1");
+    } else if (type == "array") {
+        if (!value.is_array()) return fail("a list");
+        size_t minItems = spec.value("minItems", 0), maxItems = spec.value("maxItems", size_t(-1));
+        if (value.size() < minItems || value.size() > maxItems) {
+            std::string count = minItems == maxItems ? std::to_string(minItems)
+                                                     : "at least " + std::to_string(minItems) +
+                                                           (maxItems != size_t(-1) ? " and at most " + std::to_string(maxItems) : "");
+            return where + ": expected a list of " + count + " entries, found " + std::to_string(value.size());
+        }
+        for (size_t i = 0; i < value.size(); ++i)
+            if (std::string e = check(value[i], spec["items"], where + "[" + std::to_string(i) + "]"); !e.empty())
+                return e;
+    } else if (type == "object") {
+        return checkFields(value, spec["fields"], where);
+    } else {
+        return where + ": the schema names an unknown type \"" + type + "\"";
+    }
+    return "";
+}
+} // namespace
+
+std::string validateConfig(const json& config, const json& schema) { return checkFields(config, schema, ""); }
+
+// [SECTION] loading and overrides
+
+namespace {
+std::optional<json> readJson(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    try {
+        return json::parse(in);
+    } catch (const json::parse_error& e) {
+        error = file.string() + ": not valid JSON (" + e.what() + ")";
+        return std::nullopt;
+    }
+}
+
+bool applyOverride(json& config, const std::string& assignment, std::string& error) {
+    auto eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        error = "--set " + assignment + ": expected PATH=VALUE";
+        return false;
+    }
+    std::string path = assignment.substr(0, eq), text = assignment.substr(eq + 1);
+    json* node = &config;
+    for (const std::string& part : splitPath(path)) {
+        if (node->is_object() && node->contains(part)) {
+            node = &(*node)[part];
+        } else if (node->is_array() && isIndex(part) && std::stoul(part) < node->size()) {
+            node = &(*node)[std::stoul(part)];
+        } else {
+            error = "--set " + path + ": no such configuration field";
+            return false;
+        }
+    }
+    // A value is JSON when it parses as JSON (numbers, true/false, lists), a plain string otherwise.
+    json value = json::parse(text, nullptr, false);
+    *node = value.is_discarded() ? json(text) : value;
+    return true;
+}
+} // namespace
+
+std::optional<json> loadConfig(const std::filesystem::path& file, const std::filesystem::path& schemaFile,
+                               const std::vector<std::string>& overrides, std::string& error) {
+    auto config = readJson(file, error);
+    if (!config) return std::nullopt;
+    auto schema = readJson(schemaFile, error);
+    if (!schema) return std::nullopt;
+    for (const std::string& o : overrides)
+        if (!applyOverride(*config, o, error)) return std::nullopt;
+    if (std::string problem = validateConfig(*config, *schema); !problem.empty()) {
+        error = file.string() + ": " + problem;
+        return std::nullopt;
+    }
+    return config;
+}
+
+namespace {
+json g_config = json::object();
+} // namespace
+
+void setActiveConfig(json config) { g_config = std::move(config); }
+const json& activeConfig() { return g_config; }
+
+std::filesystem::path contentFolder() {
+    if (const char* env = std::getenv("TORVALINE_CONTENT"); env && *env) return env;
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+            if (std::filesystem::exists(dir / "content" / "game.json")) return dir / "content";
+    return std::filesystem::path(TORVALINE_SOURCE_DIR) / "content";
+}
+
+// [SECTION] typed reads
+
+namespace {
+const json& at(std::string_view path) {
+    const json* node = resolve(g_config, path);
+    if (!node) {
+        logLine("config: no field " + std::string(path) + " (the schema must list it)");
+        static const json null;
+        return null;
+    }
+    return *node;
+}
+} // namespace
+
+int configInt(std::string_view path) { const json& v = at(path); return v.is_number() ? v.get<int>() : 0; }
+float configFloat(std::string_view path) { const json& v = at(path); return v.is_number() ? v.get<float>() : 0.0f; }
+bool configBool(std::string_view path) { const json& v = at(path); return v.is_boolean() && v.get<bool>(); }
+std::string configString(std::string_view path) {
+    const json& v = at(path);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+std::vector<int> configIntList(std::string_view path) {
+    std::vector<int> out;
+    for (auto& v : at(path))
+        if (v.is_number()) out.push_back(v.get<int>());
+    return out;
+}
+std::vector<float> configFloatList(std::string_view path) {
+    std::vector<float> out;
+    for (auto& v : at(path))
+        if (v.is_number()) out.push_back(v.get<float>());
+    return out;
+}
+
+int configCount(std::string_view path) {
+    const json* node = resolve(g_config, path);
+    return node && node->is_array() ? static_cast<int>(node->size()) : 0;
+}
+bool configHas(std::string_view path) { return resolve(g_config, path) != nullptr; }
+
+} // namespace tv

@@ -1,0 +1,28 @@
+// Loading and validating the game configuration (content/game.json).
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tv {
+
+/// Loads the configuration file, applies `--set PATH=VALUE` overrides in order and validates
+/// the result against the schema file. On failure returns empty and sets error to one
+/// sentence naming the file, the field and what was expected.
+std::optional<nlohmann::json> loadConfig(const std::filesystem::path& file, const std::filesystem::path& schemaFile,
+                                         const std::vector<std::string>& overrides, std::string& error);
+
+/// Checks a configuration against a schema; returns "" or the first problem ("field: expected ...").
+std::string validateConfig(const nlohmann::json& config, const nlohmann::json& schema);
+
+/// Makes a configuration the one that tv::configInt() and friends read.
+void setActiveConfig(nlohmann::json config);
+const nlohmann::json& activeConfig();
+
+/// Where content/ lives: $TORVALINE_CONTENT, else next to the program, else the source tree.
+std::filesystem::path contentFolder();
+
+} // namespace tv

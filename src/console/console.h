@@ -1,0 +1,47 @@
+// The automation console: runs scripted commands against the running game, headless or in
+// a window, and reports the first failure with its line number.
+#pragma once
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/vehicle.h"
+
+namespace tv {
+
+class Engine;
+class SqliteStore;
+
+/// What the console drives.
+struct ConsoleHooks {
+    std::function<void()> runFrame;                                       ///< one frame of the game
+    std::function<bool(const std::string& file, std::string& error)> screenshot; ///< window mode only
+};
+
+class Console {
+public:
+    Console(Engine& engine, SqliteStore& store, std::ostream& out, ConsoleHooks hooks);
+    /// Runs one command line; false and a sentence in error when it failed.
+    bool runLine(std::string_view line, std::string& error);
+    /// Runs a whole script; returns 0, or 1 after writing "line N: what failed" to err.
+    int runScript(std::istream& script, std::ostream& err);
+    bool quitRequested() const { return quit_; }
+
+private:
+    bool frames(long count, std::string& error);
+    Engine& engine_;
+    SqliteStore& store_;
+    std::ostream& out_;
+    ConsoleHooks hooks_;
+    DriverInput drive_{};
+    bool driving_ = false;
+    bool quit_ = false;
+};
+
+/// Splits a command line into words; double quotes group words (`\"` inside them is a quote).
+/// Returns false for an unterminated quote. A `#` outside quotes starts a comment.
+bool splitCommand(std::string_view line, std::vector<std::string>& words, std::vector<bool>& quoted);
+
+} // namespace tv

@@ -1,0 +1,35 @@
+// Small builders the scene files use to lay out interface elements and simple scenery.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace kit {
+
+/// A rectangle in the 1280 x 720 reference space, relative to the parent element.
+struct Rect {
+    float x = 0, y = 0, w = 100, h = 40;
+};
+
+tv::Object& canvas(std::string name, int order = 0);                               ///< a root canvas
+tv::Object& panel(std::string name, tv::Object& parent, Rect r, tv::Color tint = {0, 0, 0, 0.55f}); ///< image panel
+tv::Text& label(std::string name, tv::Object& parent, Rect r, std::string text, int size = 28,
+                tv::Color colour = {1, 1, 1, 1}, tv::TextAlign align = tv::TextAlign::Center);
+/// A button with an image; with a caption, a child text object named captionName
+/// (default: name + "_Text") carries it.
+tv::Button& button(std::string name, tv::Object& parent, Rect r, std::string caption = "",
+                   std::string captionName = "", tv::Color tint = {0.15f, 0.15f, 0.18f, 0.9f});
+tv::Toggle& toggle(std::string name, tv::Object& parent, Rect r, std::string caption);
+tv::Slider& slider(std::string name, tv::Object& parent, Rect r, float min, float max, bool whole);
+
+/// A plain object with a transform (an anchor, a spawn point, a group).
+tv::Object& node(std::string name, tv::Object* parent = nullptr, tv::Vec3 position = {}, tv::Quat rotation = {});
+/// A drawn box, optionally solid for physics.
+tv::Object& box(std::string name, tv::Object* parent, tv::Vec3 position, tv::Vec3 size,
+                std::shared_ptr<tv::Material> material, bool solid = true);
+
+} // namespace kit
