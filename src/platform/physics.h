@@ -12,6 +12,7 @@ public:
     Vec3 size{1, 1, 1};       ///< full extent in metres, object space
     Vec3 center;              ///< offset from the object
     bool isTrigger = false;   ///< true: no contact response, Trigger events instead
+    bool kinematic = false;   ///< follows its object's transform every step (AI traffic, moving scenery)
     void onEnable() override;
     void onDisable() override;
 };

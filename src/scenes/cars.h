@@ -1,0 +1,27 @@
+// The car models every scene shares: the garage's showroom cars and the driving scenes'
+// templates are the same cars, in the same order, under the same names.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/object.h"
+#include "platform/render.h"
+
+namespace scenes {
+
+/// The paint a car model uses (the garage shares these with its colour buttons).
+struct CarMaterials {
+    std::shared_ptr<tv::Material> body;
+    std::shared_ptr<tv::Material> spoiler[2];
+};
+
+int carCount();                    ///< number of cars (content/game.json garage.cars)
+std::string carName(int index);    ///< the car object's name, the same in every scene
+CarMaterials defaultCarMaterials(int index); ///< fresh materials in the car's authored colours
+
+/// Builds car `index`'s look under root: body and cabin of its model, four wheels
+/// ("Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"), "Taillights", and, for cars that take
+/// spoilers, the spoiler variants (element 0 = none) with their spoiler selector and flag.
+void buildCarModel(tv::Object& root, int index, const CarMaterials& materials);
+
+} // namespace scenes
