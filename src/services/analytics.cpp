@@ -1,0 +1,80 @@
+// Usage analytics as a local event log: one JSON object a line in analytics.jsonl of the
+// profile folder, each with the device clock's time and the event's name.
+#include <fstream>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app.h"
+#include "platform/clock.h"
+#include "services/clock_control.h"
+#include "services/services_control.h"
+
+namespace tv {
+namespace {
+
+class LocalAnalytics final : public AnalyticsService {
+public:
+    void setFolder(std::filesystem::path folder) {
+        std::lock_guard lock(mutex_);
+        folder_ = std::move(folder);
+        warned_ = false;
+    }
+    void setEnabled(bool enabled) override {
+        std::lock_guard lock(mutex_);
+        if (enabled) {
+            enabled_ = true;
+            write("enabled");
+        } else if (enabled_) {
+            write("disabled"); // the log's last word before it goes quiet
+            enabled_ = false;
+        }
+    }
+    bool enabled() const override {
+        std::lock_guard lock(mutex_);
+        return enabled_;
+    }
+    void logEvent(const std::string& name) override {
+        std::lock_guard lock(mutex_);
+        if (enabled_) write(name);
+    }
+
+private:
+    // Needs mutex_ held. Opens the file for each event: events are rare, and a crash loses none.
+    void write(const std::string& event) {
+        if (folder_.empty()) {
+            warnOnce("analytics: no profile folder is set; events are not written");
+            return;
+        }
+        nlohmann::ordered_json line = {{"time", formatIsoDateTime(clockNow())}, {"event", event}};
+        std::ofstream out(folder_ / "analytics.jsonl", std::ios::app | std::ios::binary);
+        if (out) out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        if (!out) {
+            warnOnce("analytics: cannot write " + (folder_ / "analytics.jsonl").string());
+            return;
+        }
+        warned_ = false;
+    }
+    void warnOnce(const std::string& line) {
+        if (warned_) return;
+        warned_ = true;
+        logLine(line);
+    }
+
+    mutable std::mutex mutex_;
+    std::filesystem::path folder_;
+    bool enabled_ = false;
+    bool warned_ = false;
+};
+
+LocalAnalytics& localAnalytics() {
+    static LocalAnalytics service;
+    return service;
+}
+
+} // namespace
+
+AnalyticsService& analytics() { return localAnalytics(); }
+void setAnalyticsFolder(std::filesystem::path folder) { localAnalytics().setFolder(std::move(folder)); }
+
+} // namespace tv
