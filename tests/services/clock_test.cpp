@@ -141,7 +141,7 @@ TEST(LocaleTest, SystemLanguageOfALocale) {
     for (auto c : {Case{"tr_TR", "Turkish"}, Case{"de_DE", "German"}, Case{"de_AT", "German"},
                    Case{"en_US", "English"}, Case{"en_GB", "English"}, Case{"fr_FR", "French"},
                    Case{"es_ES", "Spanish"}, Case{"ja_JP", "Japanese"}, Case{"pt_BR", "Portuguese"},
-                   Case{"TR", "Turkish"}, Case{"C", "English"}, Case{"", "English"}}) {
+                   Case{"TR", "Turkish"}, Case{"C", "English"}, Case{"", "English"}, Case{"xx_YY", "Unknown"}}) {
         EXPECT_EQ(systemLanguageFromLocale(c.locale), c.language) << c.locale;
     }
 }
