@@ -118,7 +118,8 @@ bool compare(const Value& stored, const std::string& op, const Value& expected, 
     bool storedIsText = std::holds_alternative<std::string>(stored);
     bool expectedIsText = std::holds_alternative<std::string>(expected);
     if (storedIsText != expectedIsText) {
-        error = "the key holds a " + typeName(stored) + " (" + valueText(stored) + "), not a " + typeName(expected);
+        auto withArticle = [](const Value& v) { return (std::holds_alternative<int>(v) ? "an " : "a ") + typeName(v); };
+        error = "the key holds " + withArticle(stored) + " (" + valueText(stored) + "), not " + withArticle(expected);
         return false;
     }
     if (storedIsText) {

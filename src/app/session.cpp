@@ -1,0 +1,95 @@
+#include "app/session.h"
+
+#include <cstdlib>
+
+#include "config/config.h"
+#include "engine/engine.h"
+#include "net/net.h"
+#include "platform/config.h"
+#include "scenes/scenes.h"
+#include "services/clock_control.h"
+#include "services/services_control.h"
+#include "store/sqlite_store.h"
+#if __has_include("vehicle/vehicle_physics.h")
+#include "vehicle/vehicle_physics.h"
+#define TORVALINE_HAS_PHYSICS 1
+#endif
+
+namespace app {
+
+std::filesystem::path defaultProfileFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "torvaline";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "torvaline";
+}
+
+std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::string& error) {
+    // Configuration, validated before anything starts.
+    std::filesystem::path content = tv::contentFolder();
+    auto config = tv::loadConfig(o.configFile.empty() ? content / "game.json" : o.configFile,
+                                 content / "game.schema.json", o.overrides, error);
+    if (!config) return nullptr;
+    tv::setActiveConfig(*config);
+
+    // Device: culture, language, clock.
+    std::string envLocale = tv::localeFromEnvironment();
+    tv::setCurrentLocale(o.locale.empty() ? envLocale : o.locale);
+    if (!o.now.empty()) {
+        auto start = tv::parseIsoDateTime(o.now);
+        if (!start) {
+            error = "--now " + o.now + ": expected YYYY-MM-DDTHH:MM:SS";
+            return nullptr;
+        }
+        tv::setDeviceClock(*start);
+    }
+
+    std::unique_ptr<GameSession> s(new GameSession);
+    tv::EngineOptions eo;
+    eo.headless = o.headless;
+    eo.frameTime = o.frameTime;
+    eo.echoLog = o.echoLog;
+    eo.systemLanguage = o.systemLanguage.empty() ? tv::systemLanguageFromLocale(envLocale) : o.systemLanguage;
+    s->engine_ = std::make_unique<tv::Engine>(eo);
+
+    std::filesystem::path folder = o.profileFolder.empty() ? defaultProfileFolder() : o.profileFolder;
+    s->store_ = tv::SqliteStore::open(folder, error);
+    if (!s->store_) return nullptr;
+    tv::setActiveStore(s->store_.get());
+
+    // Services, driven by the frame loop.
+    tv::setAnalyticsFolder(folder);
+    tv::setAdSettings({tv::configBool("ads.fill"), tv::configFloat("ads.loadSeconds"), tv::configFloat("ads.videoSeconds")});
+    tv::NetLimits limits;
+    limits.totalTimeoutSeconds = tv::configFloat("net.timeoutSeconds");
+    limits.connectTimeoutSeconds = tv::configFloat("net.connectTimeoutSeconds");
+    limits.maxBodyBytes = static_cast<std::size_t>(tv::configInt("net.maxBodyBytes"));
+    limits.maxImageWidth = limits.maxImageHeight = tv::configInt("net.maxImageSide");
+    tv::setNetLimits(limits);
+    tv::Engine& engine = *s->engine_;
+    engine.beforeFrame.push_back([](float dt) {
+        tv::advanceDeviceClock(dt);
+        tv::pollNetwork();
+        tv::tickAdService(dt);
+        tv::drainAdEvents(); // reward events of this frame reach the game before its updates
+    });
+    tv::SqliteStore* store = s->store_.get();
+    engine.endOfFrame.push_back([store] { store->commitFrame(); });
+    engine.atQuit.push_back([store] {
+        tv::drainAdEvents();
+        store->flushAtQuit();
+    });
+#ifdef TORVALINE_HAS_PHYSICS
+    tv::installVehiclePhysics();
+#endif
+    scenes::registerAllScenes();
+    engine.loadSceneNow(scenes::kLoading);
+    return s;
+}
+
+GameSession::~GameSession() {
+    if (engine_) engine_->runQuitSteps();
+    tv::setActiveStore(nullptr);
+    engine_.reset();
+}
+
+} // namespace app

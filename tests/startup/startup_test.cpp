@@ -1,0 +1,102 @@
+// Start-up: the loading scene's language and caption, the move to the garage, the profile's
+// first run and migration, the music that lives on, and analytics switched on.
+#include <fstream>
+
+#include "platform/audio.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "startup/session_fixture.h"
+
+namespace {
+
+struct LanguageCase {
+    const char* systemLanguage;
+    const char* stored;     // nullptr: no "Language" key
+    const char* expectedCode;
+    const char* expectedCaption;
+};
+
+class LoadingLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(LoadingLanguage, PicksTheCodeOfAFreshProfileAndCaptionsTheLoadingText) {
+    const LanguageCase& c = GetParam();
+    TempProfile profile;
+    if (c.stored) profile.prepare([&](tv::SqliteStore& s) { s.setString("Language", c.stored); });
+    auto session = startSession(testOptions(profile.dir, c.systemLanguage));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->engine().sceneName(), "Loading");
+    EXPECT_EQ(session->store().getString("Language"), c.expectedCode);
+    tv::Object* caption = session->engine().findAnyByName("Text_Loading");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->getComponent<tv::Text>()->text, c.expectedCaption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadingLanguage,
+                         ::testing::Values(LanguageCase{"Turkish", nullptr, "TR", "Yükleniyor..."},
+                                           LanguageCase{"German", nullptr, "ALM", "Laden..."},
+                                           LanguageCase{"French", nullptr, "ENG", "Loading..."},
+                                           LanguageCase{"Turkish", "ALM", "ALM", "Laden..."},
+                                           LanguageCase{"English", "FR", "FR", "Loading..."}));
+
+TEST(Startup, TheGarageLoadsAfterPointFifteenSecondsAndSetsUpAFreshProfile) {
+    TempProfile profile;
+    {
+        auto session = startSession(testOptions(profile.dir, "Turkish"));
+        ASSERT_TRUE(session);
+        tv::Engine& e = session->engine();
+        for (int i = 0; i < 4; ++i) e.runFrame(); // 0.133 s
+        EXPECT_EQ(e.sceneName(), "Loading");
+        e.runFrame();                             // 0.167 s
+        EXPECT_EQ(e.sceneName(), "Garage");
+        tv::SqliteStore& s = session->store();
+        EXPECT_EQ(s.getInt("FirstPlay"), 1);
+        EXPECT_EQ(s.getInt("Car0"), 1);
+        EXPECT_EQ(s.getInt("Money"), 1000);
+        EXPECT_FALSE(s.hasKey("ChangedCars"));
+        EXPECT_FALSE(s.hasKey("SelectedCar"));
+    }
+    // The second start of the same profile runs the migration once.
+    auto again = startSession(testOptions(profile.dir));
+    ASSERT_TRUE(again);
+    for (int i = 0; i < 6; ++i) again->engine().runFrame();
+    EXPECT_EQ(again->store().getInt("ChangedCars"), 1);
+    EXPECT_EQ(again->store().getInt("Money"), 1000);
+}
+
+struct MusicCase {
+    int stored;
+    bool pausedInGarage;
+};
+class MusicAtStart : public ::testing::TestWithParam<MusicCase> {};
+
+TEST_P(MusicAtStart, OneMusicObjectLivesOnAndKeepsThePauseTheLoadingSceneMade) {
+    TempProfile profile;
+    profile.prepare([&](tv::SqliteStore& s) { s.setInt("Music", GetParam().stored); });
+    auto session = startSession(testOptions(profile.dir));
+    ASSERT_TRUE(session);
+    tv::Engine& e = session->engine();
+    tv::Ref<tv::Object> musicObject = tv::findWithTag("Music");
+    ASSERT_TRUE(musicObject);
+    double started = musicObject->getComponent<tv::AudioSource>()->startedAt();
+    for (int i = 0; i < 6; ++i) e.runFrame();
+    ASSERT_EQ(e.sceneName(), "Garage");
+    ASSERT_TRUE(musicObject) << "the music object must survive the scene load";
+    EXPECT_EQ(tv::findAllWithTag("Music").size(), 1u);
+    auto* source = musicObject->getComponent<tv::AudioSource>();
+    EXPECT_EQ(source->isPaused(), GetParam().pausedInGarage);
+    EXPECT_EQ(source->startedAt(), started) << "the music must not restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MusicAtStart, ::testing::Values(MusicCase{1, true}, MusicCase{2, false}, MusicCase{0, false}));
+
+TEST(Startup, AnalyticsIsSwitchedOnBeforeTheFirstFrame) {
+    TempProfile profile;
+    auto session = startSession(testOptions(profile.dir));
+    ASSERT_TRUE(session);
+    session->engine().runFrame();
+    std::ifstream log(profile.dir / "analytics.jsonl");
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(text.find("\"enabled\""), std::string::npos) << text;
+}
+
+} // namespace
