@@ -1,0 +1,263 @@
+#include "vehicle/vehicle_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vehicle/vehicle_body.h"
+
+namespace tv {
+
+namespace {
+// A contact that has not been seen for this many steps has ended; touching again starts a
+// new one. Keeps a car scraping along a wall or jittering in a trigger from repeating events.
+constexpr long kCollisionGapSteps = 12;
+constexpr long kTriggerGapSteps = 3;
+// Points closer than this count as touching (Bullet keeps points within its margin).
+constexpr float kTouchDistance = 0.01f;
+
+BodyTag* tagOf(const btCollisionObject* o) { return static_cast<BodyTag*>(o->getUserPointer()); }
+
+// The pair's order in events: trigger first, otherwise the car first (body order for two cars).
+bool swapPair(const BodyTag* t0, const BodyTag* t1, bool trigger) {
+    return trigger ? t1->kind == BodyTag::Kind::Trigger : t0->kind != BodyTag::Kind::Car;
+}
+
+// Exact ray against the world's boxes (Bullet's convex ray casts lose centimetres on large
+// boxes such as a ground slab): the broadphase finds candidates, a slab test each box.
+struct BoxRayCallback : btBroadphaseRayCallback {
+    BoxRayCallback(const btVector3& from, const btVector3& to, const btCollisionObject* skip)
+        : from_(from), to_(to), skip_(skip) {
+        btVector3 dir = to - from;
+        const float len = dir.length();
+        dir = len > 0.0f ? dir / len : btVector3(0, -1, 0);
+        m_rayDirectionInverse = btVector3(dir.x() == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.x(),
+                                          dir.y() == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.y(),
+                                          dir.z() == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir.z());
+        m_signs[0] = m_rayDirectionInverse.x() < 0.0f;
+        m_signs[1] = m_rayDirectionInverse.y() < 0.0f;
+        m_signs[2] = m_rayDirectionInverse.z() < 0.0f;
+        m_lambda_max = len;
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (!(proxy->m_collisionFilterGroup & (kGroupStatic | kGroupCar))) return true;
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == skip_ || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return true;
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            test(o, o->getWorldTransform(), static_cast<const btBoxShape*>(shape));
+        } else if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                if (compound->getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE)
+                    test(o, o->getWorldTransform() * compound->getChildTransform(i),
+                         static_cast<const btBoxShape*>(compound->getChildShape(i)));
+        }
+        return true;
+    }
+    void test(const btCollisionObject* o, const btTransform& t, const btBoxShape* box) {
+        const btVector3 half = box->getHalfExtentsWithMargin();
+        const btTransform inv = t.inverse();
+        const btVector3 p = inv * from_, d = inv * to_ - p;
+        float enter = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
+        int axis = -1;
+        float sign = 1.0f;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(d[i]) < 1e-9f) {
+                if (std::fabs(p[i]) > half[i]) return;
+                continue;
+            }
+            float t1 = (-half[i] - p[i]) / d[i], t2 = (half[i] - p[i]) / d[i];
+            float s = -1.0f;   // entering through the face at -half
+            if (t1 > t2) {
+                std::swap(t1, t2);
+                s = 1.0f;
+            }
+            if (t1 > enter) {
+                enter = t1;
+                axis = i;
+                sign = s;
+            }
+            exit = std::min(exit, t2);
+        }
+        if (enter > exit || exit < 0.0f || enter > 1.0f) return;
+        const float fraction = std::max(0.0f, enter);
+        if (fraction >= best) return;
+        best = fraction;
+        btVector3 local(0, 0, 0);
+        if (axis >= 0) local[axis] = sign;
+        else local = -d.normalized();   // started inside on every axis
+        normal = t.getBasis() * local;
+        object = o;
+    }
+    btVector3 from_, to_;
+    const btCollisionObject* skip_;
+    float best = 2.0f;
+    btVector3 normal{0, 1, 0};
+    const btCollisionObject* object = nullptr;
+};
+} // namespace
+
+struct VehicleWorld::Box {
+    btBoxShape shape;
+    btCollisionObject object;
+    BodyTag tag;
+    explicit Box(const btVector3& half) : shape(half) {}
+};
+
+VehicleWorld::VehicleWorld()
+    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
+      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                       solver_.get(), config_.get())) {
+    world_->setGravity(btVector3(0, -9.81f, 0));
+}
+
+VehicleWorld::~VehicleWorld() {
+    clear();
+}
+
+int VehicleWorld::addBox(const btTransform& transform, const btVector3& halfExtents, bool trigger,
+                         void* owner) {
+    auto box = std::make_unique<Box>(halfExtents.absolute());
+    box->object.setCollisionShape(&box->shape);
+    box->object.setWorldTransform(transform);
+    box->object.setFriction(0.8f);
+    box->object.setRestitution(0.1f);
+    box->tag.kind = trigger ? BodyTag::Kind::Trigger : BodyTag::Kind::Static;
+    box->tag.owner = owner;
+    box->object.setUserPointer(&box->tag);
+    if (trigger) {
+        box->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        world_->addCollisionObject(&box->object, kGroupTrigger, kGroupCar);
+    } else {
+        box->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        world_->addCollisionObject(&box->object, kGroupStatic, kGroupCar);
+    }
+    const int id = nextBoxId_++;
+    boxes_.emplace(id, std::move(box));
+    return id;
+}
+
+void VehicleWorld::removeBox(int id) {
+    auto it = boxes_.find(id);
+    if (it == boxes_.end()) return;
+    const btCollisionObject* o = &it->second->object;
+    world_->removeCollisionObject(&it->second->object);
+    std::erase_if(touching_, [o](const auto& kv) { return kv.first.first == o || kv.first.second == o; });
+    boxes_.erase(it);
+}
+
+void VehicleWorld::attach(VehicleBody& car) {
+    if (std::find(cars_.begin(), cars_.end(), &car) != cars_.end()) return;
+    cars_.push_back(&car);
+    world_->addRigidBody(car.chassis_.get(), kGroupCar, kGroupStatic | kGroupCar | kGroupTrigger);
+    car.world_ = this;
+}
+
+void VehicleWorld::detach(VehicleBody& car) {
+    auto it = std::find(cars_.begin(), cars_.end(), &car);
+    if (it == cars_.end()) return;
+    cars_.erase(it);
+    const btCollisionObject* o = car.chassis_.get();
+    world_->removeRigidBody(car.chassis_.get());
+    std::erase_if(touching_, [o](const auto& kv) { return kv.first.first == o || kv.first.second == o; });
+    car.onDetached();
+}
+
+void VehicleWorld::clear() {
+    while (!cars_.empty()) detach(*cars_.back());
+    for (auto& [id, box] : boxes_) world_->removeCollisionObject(&box->object);
+    boxes_.clear();
+    touching_.clear();
+    pending_.clear();
+}
+
+bool VehicleWorld::raycast(const btVector3& from, const btVector3& to, const btCollisionObject* ignore,
+                           RayHit& hit) const {
+    BoxRayCallback cb(from, to, ignore);
+    broadphase_->rayTest(from, to, cb);
+    if (!cb.object) return false;
+    hit.point = from.lerp(to, cb.best);
+    hit.normal = cb.normal;
+    hit.fraction = cb.best;
+    hit.body = btRigidBody::upcast(cb.object);
+    if (hit.body && hit.body->getInvMass() == 0.0f) hit.body = nullptr;
+    return true;
+}
+
+void VehicleWorld::step(float dt) {
+    // Copy: a hook may add or remove cars; the new set takes effect next step.
+    const std::vector<VehicleBody*> cars = cars_;
+    for (VehicleBody* car : cars)
+        if (car->beforeStep) car->beforeStep(*car);
+    for (VehicleBody* car : cars_) car->preStep(dt);
+    world_->stepSimulation(dt, 1, dt);
+    ++steps_;
+    gatherContacts();
+    for (VehicleBody* car : cars_) car->postStep(dt);
+    const std::vector<VehicleBody*> after = cars_;
+    for (VehicleBody* car : after)
+        if (car->afterStep) car->afterStep(*car);
+}
+
+void VehicleWorld::gatherContacts() {
+    const int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        BodyTag* t0 = tagOf(o0);
+        BodyTag* t1 = tagOf(o1);
+        if (!t0 || !t1) continue;
+        if (t0->kind != BodyTag::Kind::Car && t1->kind != BodyTag::Kind::Car) continue;
+        const bool trigger = t0->kind == BodyTag::Kind::Trigger || t1->kind == BodyTag::Kind::Trigger;
+        // Touching: a penetrating point (triggers) or a point within the touch distance.
+        float impulse = 0.0f, best = -1.0f;
+        bool touch = false;
+        btVector3 point(0, 0, 0);
+        for (int p = 0; p < m->getNumContacts(); ++p) {
+            const btManifoldPoint& cp = m->getContactPoint(p);
+            const bool in = trigger ? cp.getDistance() < 0.0f : cp.getDistance() <= kTouchDistance;
+            if (!in) continue;
+            touch = true;
+            impulse += cp.getAppliedImpulse();
+            if (cp.getAppliedImpulse() > best) {
+                best = cp.getAppliedImpulse();
+                point = cp.getPositionWorldOnB();
+            }
+        }
+        const bool swap = swapPair(t0, t1, trigger);
+        BodyTag* ta = swap ? t1 : t0;
+        BodyTag* tb = swap ? t0 : t1;
+        const Pair key{swap ? o1 : o0, swap ? o0 : o1};
+        auto it = touching_.find(key);
+        const long gap = trigger ? kTriggerGapSteps : kCollisionGapSteps;
+        if (!touch) {
+            // Still in the manifold (within Bullet's breaking distance): an ongoing contact
+            // stays alive, but only a touching point starts one.
+            if (!trigger && m->getNumContacts() > 0 && it != touching_.end() && steps_ - it->second <= gap)
+                it->second = steps_;
+            continue;
+        }
+        const bool fresh = it == touching_.end() || steps_ - it->second > gap;
+        touching_[key] = steps_;
+        if (!fresh) continue;
+        pending_.push_back({ta->owner, tb->owner, trigger, point, trigger ? 0.0f : impulse});
+        if (!trigger) {
+            if (ta->car) ta->car->addDamage(impulse);
+            if (tb->car) tb->car->addDamage(impulse);
+        }
+    }
+    // Forget pairs long apart.
+    std::erase_if(touching_, [this](const auto& kv) { return steps_ - kv.second > kCollisionGapSteps; });
+}
+
+void VehicleWorld::takeContacts(std::vector<RawContact>& out) {
+    out.insert(out.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+}
+
+} // namespace tv

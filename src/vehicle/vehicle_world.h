@@ -1,0 +1,101 @@
+// The Bullet world the cars drive in: static boxes, trigger boxes, car bodies, and the
+// contacts between them gathered after each step.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+namespace tv {
+
+struct VehicleBody;
+
+/// Collision groups of the world (Bullet filter bits).
+enum CollisionGroup : int {
+    kGroupStatic = 1 << 0,   ///< scenery boxes
+    kGroupCar = 1 << 1,      ///< car chassis
+    kGroupTrigger = 1 << 2,  ///< trigger volumes (no response, report entering cars)
+};
+
+/// A contact found in a step: two owners (opaque, given when the body was added).
+/// For a trigger, a is the trigger's owner and b the car's.
+struct RawContact {
+    void* a = nullptr;
+    void* b = nullptr;
+    bool trigger = false;
+    btVector3 point{0, 0, 0};
+    float impulse = 0.0f;   ///< newton-seconds, summed over the contact's points
+};
+
+/// What a wheel ray found.
+struct RayHit {
+    btVector3 point{0, 0, 0};
+    btVector3 normal{0, 1, 0};
+    float fraction = 1.0f;              ///< 0 at the start of the ray, 1 at its end
+    const btRigidBody* body = nullptr;  ///< the body hit when it is dynamic, else nullptr
+};
+
+/// The physics core: plain Bullet, no engine objects. Deterministic: the same calls in the
+/// same order give bit-identical results.
+class VehicleWorld {
+public:
+    VehicleWorld();
+    ~VehicleWorld();
+    VehicleWorld(const VehicleWorld&) = delete;
+    VehicleWorld& operator=(const VehicleWorld&) = delete;
+
+    /// Adds a box (world transform of its centre, half extents in metres); returns its id.
+    int addBox(const btTransform& transform, const btVector3& halfExtents, bool trigger, void* owner);
+    void removeBox(int id);                  ///< no effect for an unknown id
+    int boxCount() const { return static_cast<int>(boxes_.size()); }
+
+    /// One fixed step of dt seconds: every car's controls, one Bullet substep, contacts.
+    void step(float dt);
+    /// Contacts that started since the last call (collisions once per contact start,
+    /// triggers once per entry), in the order they were found.
+    void takeContacts(std::vector<RawContact>& out);
+    /// Removes every box and lets go of every car (the cars keep their own state).
+    void clear();
+
+    // Cars register themselves; the world never owns them.
+    void attach(VehicleBody& car);
+    void detach(VehicleBody& car);
+    const std::vector<VehicleBody*>& cars() const { return cars_; }
+
+    /// Closest solid hit along a ray, ignoring triggers and the given object.
+    bool raycast(const btVector3& from, const btVector3& to, const btCollisionObject* ignore,
+                 RayHit& hit) const;
+    btDiscreteDynamicsWorld& dynamics() { return *world_; }
+    long stepCount() const { return steps_; }
+
+private:
+    struct Box;
+    using Pair = std::pair<const btCollisionObject*, const btCollisionObject*>;
+    void gatherContacts();
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::map<int, std::unique_ptr<Box>> boxes_;
+    int nextBoxId_ = 1;
+    std::vector<VehicleBody*> cars_;
+    // Pairs in contact, with the step in which they were last seen touching; a pair that
+    // stays apart for a few steps counts as a new contact when it touches again.
+    std::map<Pair, long> touching_;
+    std::vector<RawContact> pending_;
+    long steps_ = 0;
+};
+
+/// What the world knows of each of its collision objects (kept in the user pointer).
+struct BodyTag {
+    enum class Kind { Static, Trigger, Car } kind = Kind::Static;
+    void* owner = nullptr;
+    VehicleBody* car = nullptr;
+};
+
+} // namespace tv
