@@ -62,7 +62,7 @@ int Database::open(const std::filesystem::path& file, bool readOnly, std::string
         return rc;
     }
     sqlite3_extended_result_codes(db_, 0);
-    sqlite3_busy_timeout(db_, 2000);
+    setBusyTimeout(2000);
     keepFilesOnClose(true);
     return rc;
 }
@@ -70,6 +70,8 @@ int Database::open(const std::filesystem::path& file, bool readOnly, std::string
 void Database::keepFilesOnClose(bool keep) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, keep ? 1 : 0, nullptr);
 }
+
+void Database::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
 
 void Database::close() {
     if (db_) {

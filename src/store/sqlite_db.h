@@ -48,6 +48,7 @@ public:
     /// True: closing leaves the file and its write-ahead log as they are (no checkpoint, the
     /// log is not removed). False: the usual checkpoint on close.
     void keepFilesOnClose(bool keep);
+    void setBusyTimeout(int milliseconds);  ///< how long a statement waits for another program's lock
     sqlite3* get() const { return db_; }
     explicit operator bool() const { return db_ != nullptr; }
 

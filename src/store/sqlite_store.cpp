@@ -46,6 +46,10 @@ constexpr const char* kFileName = "profile.db";
 constexpr const char* kLastGoodName = "profile.last-good.db";
 constexpr const char* kSideSuffixes[] = {"-wal", "-shm", "-journal"};
 
+/// A frame's commit waits at most this long for a lock held by another program; after that
+/// the changes stay pending and the next frame tries again.
+constexpr int kCommitBusyMillis = 10;
+
 constexpr const char* kTypeInt = "int";
 constexpr const char* kTypeFloat = "float";
 constexpr const char* kTypeString = "string";
@@ -190,6 +194,7 @@ SqliteStore::Impl::Attempt SqliteStore::Impl::openFile(bool existedBefore) {
         return fail(code, db.message());
     if (!loadValues(error)) return fail(SQLITE_CORRUPT, error);
     db.keepFilesOnClose(false);  // a healthy profile: checkpoint when the game closes it
+    db.setBusyTimeout(kCommitBusyMillis);
     attempt.ok = true;
     return attempt;
 }

@@ -239,6 +239,39 @@ TEST_F(StoreFile, WritesFromTheRewardThreadDuringFramesAreAllKept) {
     EXPECT_EQ(missing, 0);
 }
 
+TEST_F(StoreFile, ChangesOfFramesThatCouldNotBeWrittenAreWrittenLater) {
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    store->setInt("Old", 1);
+    store->commitFrame();
+
+    sqlite3* other = nullptr;  // another program writing: the profile is locked
+    ASSERT_EQ(sqlite3_open(dbFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->deleteAll();
+    store->setInt("Money", 1000);
+    store->commitFrame();
+    store->setString("Language", "TR");
+    store->commitFrame();
+    EXPECT_EQ(newStoreLines().size(), 1u) << "one line for the failing commits";
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    store->setInt("KM", 3);
+    store->commitFrame();
+    EXPECT_EQ(newStoreLines(), std::vector<std::string>{});
+    sqlite3* reader = nullptr;  // what the file holds now, the store still open
+    ASSERT_EQ(sqlite3_open(dbFile().c_str(), &reader), SQLITE_OK);
+    sqlite3_stmt* select = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT group_concat(key, ',') FROM (SELECT key FROM prefs ORDER BY key)", -1,
+                                 &select, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)), "KM,Language,Money");
+    sqlite3_finalize(select);
+    sqlite3_close(reader);
+}
+
 TEST_F(StoreFile, TheActiveStoreIsTheOneInstalled) {
     auto store = openStore();
     ASSERT_TRUE(store);
