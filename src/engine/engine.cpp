@@ -20,7 +20,9 @@ bool heapLater(const auto& a, const auto& b) { return a.due > b.due || (a.due ==
 // [SECTION] current engine
 
 Engine::Engine(EngineOptions options)
-    : options_(std::move(options)), screenWidth(options_.screenWidth), screenHeight(options_.screenHeight) {
+    : options_(std::move(options)) {
+    screenWidth = options_.screenWidth;
+    screenHeight = options_.screenHeight;
     previous_ = g_current;
     g_current = this;
 }

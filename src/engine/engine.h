@@ -89,7 +89,7 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void runQuitSteps();                      ///< quit steps of every component, then atQuit hooks (once)
     GraphicsSettings graphics;
-    int screenWidth, screenHeight;
+    int screenWidth = 1280, screenHeight = 720;
     std::vector<ScreenRequest> screenRequests;
     bool audioPaused = false;
     std::vector<std::string> log;             ///< every log line of this run
