@@ -477,7 +477,7 @@ void VehicleBody::teleport(const btTransform& origin, bool keepMotion) {
             w.omega = 0.0f;
             w.slipRatio = w.slipAngle = 0.0f;
         }
-        steer_ = 0.0f;
+        steer_ = speed_ = slipDeg_ = 0.0f;
         drift_.reset();
         haveSlip_ = false;
     }

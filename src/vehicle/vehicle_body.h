@@ -139,6 +139,9 @@ struct VehicleBody {
     VehicleTuning& tuning() { return tuning_; }
     /// Called just before and after every step of the world (outside Bullet).
     std::function<void(VehicleBody&)> beforeStep, afterStep;
+    /// The pose the controller last wrote to its object, to notice moves made by others.
+    Vec3 writtenPosition;
+    Quat writtenRotation;
 
     // -- the world calls these around its Bullet step --
     void preStep(float dt);

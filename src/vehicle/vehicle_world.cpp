@@ -99,7 +99,7 @@ struct BoxRayCallback : btBroadphaseRayCallback {
 
 struct VehicleWorld::Box {
     btBoxShape shape;
-    btCollisionObject object;
+    std::unique_ptr<btCollisionObject> object;   // a btRigidBody of no mass when kinematic
     BodyTag tag;
     explicit Box(const btVector3& half) : shape(half) {}
 };
@@ -119,33 +119,58 @@ VehicleWorld::~VehicleWorld() {
 }
 
 int VehicleWorld::addBox(const btTransform& transform, const btVector3& halfExtents, bool trigger,
-                         void* owner) {
+                         void* owner, bool kinematic) {
     auto box = std::make_unique<Box>(halfExtents.absolute());
-    box->object.setCollisionShape(&box->shape);
-    box->object.setWorldTransform(transform);
-    box->object.setFriction(0.8f);
-    box->object.setRestitution(0.1f);
+    if (kinematic && !trigger) {
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &box->shape);
+        info.m_startWorldTransform = transform;
+        box->object = std::make_unique<btRigidBody>(info);
+    } else {
+        box->object = std::make_unique<btCollisionObject>();
+        box->object->setCollisionShape(&box->shape);
+        box->object->setWorldTransform(transform);
+    }
+    btCollisionObject& o = *box->object;
+    o.setFriction(0.8f);
+    o.setRestitution(0.1f);
     box->tag.kind = trigger ? BodyTag::Kind::Trigger : BodyTag::Kind::Static;
     box->tag.owner = owner;
-    box->object.setUserPointer(&box->tag);
-    if (trigger) {
-        box->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        world_->addCollisionObject(&box->object, kGroupTrigger, kGroupCar);
-    } else {
-        box->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-        world_->addCollisionObject(&box->object, kGroupStatic, kGroupCar);
-    }
+    o.setUserPointer(&box->tag);
+    int flags = kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o.setCollisionFlags(flags);
+    if (kinematic) o.setActivationState(DISABLE_DEACTIVATION);
+    if (auto* body = btRigidBody::upcast(&o))
+        world_->addRigidBody(body, kGroupStatic, kGroupCar);
+    else
+        world_->addCollisionObject(&o, trigger ? kGroupTrigger : kGroupStatic, kGroupCar);
     const int id = nextBoxId_++;
     boxes_.emplace(id, std::move(box));
     return id;
 }
 
+void VehicleWorld::moveBox(int id, const btTransform& transform, float dt) {
+    auto it = boxes_.find(id);
+    if (it == boxes_.end()) return;
+    btCollisionObject& o = *it->second->object;
+    if (auto* body = btRigidBody::upcast(&o); body && dt > 0.0f) {
+        // The solver sees a kinematic body's velocity: the motion over the step.
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(o.getWorldTransform(), transform, dt, linear, angular);
+        body->setLinearVelocity(linear);
+        body->setAngularVelocity(angular);
+        body->setInterpolationWorldTransform(o.getWorldTransform());
+    }
+    o.setWorldTransform(transform);
+    world_->updateSingleAabb(&o);
+}
+
 void VehicleWorld::removeBox(int id) {
     auto it = boxes_.find(id);
     if (it == boxes_.end()) return;
-    const btCollisionObject* o = &it->second->object;
-    world_->removeCollisionObject(&it->second->object);
+    btCollisionObject* o = it->second->object.get();
+    if (auto* body = btRigidBody::upcast(o)) world_->removeRigidBody(body);
+    else world_->removeCollisionObject(o);
     std::erase_if(touching_, [o](const auto& kv) { return kv.first.first == o || kv.first.second == o; });
     boxes_.erase(it);
 }
@@ -169,8 +194,7 @@ void VehicleWorld::detach(VehicleBody& car) {
 
 void VehicleWorld::clear() {
     while (!cars_.empty()) detach(*cars_.back());
-    for (auto& [id, box] : boxes_) world_->removeCollisionObject(&box->object);
-    boxes_.clear();
+    while (!boxes_.empty()) removeBox(boxes_.begin()->first);
     touching_.clear();
     pending_.clear();
 }

@@ -48,8 +48,12 @@ public:
     VehicleWorld& operator=(const VehicleWorld&) = delete;
 
     /// Adds a box (world transform of its centre, half extents in metres); returns its id.
-    int addBox(const btTransform& transform, const btVector3& halfExtents, bool trigger, void* owner);
+    /// A kinematic box is moved by moveBox and pushes cars with its motion.
+    int addBox(const btTransform& transform, const btVector3& halfExtents, bool trigger, void* owner,
+               bool kinematic = false);
     void removeBox(int id);                  ///< no effect for an unknown id
+    /// Moves a box to a new transform over the coming step of dt seconds.
+    void moveBox(int id, const btTransform& transform, float dt);
     int boxCount() const { return static_cast<int>(boxes_.size()); }
 
     /// One fixed step of dt seconds: every car's controls, one Bullet substep, contacts.

@@ -1,0 +1,120 @@
+#include "vehicle/bullet_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/app.h"
+#include "platform/vehicle.h"
+#include "vehicle/vehicle_math.h"
+#include "vehicle/vehicle_physics.h"
+
+namespace tv {
+
+namespace {
+
+// Scale of an object in the world (the product of the scales up its parents).
+Vec3 worldScale(const Object& o) {
+    Vec3 s{1, 1, 1};
+    for (const Object* p = &o; p; p = p->parent()) {
+        const Vec3 l = p->local().scale;
+        s = {s.x * l.x, s.y * l.y, s.z * l.z};
+    }
+    return s;
+}
+
+// The collider's box in the world: centre transform and half extents.
+btTransform boxTransform(const BoxCollider& c, btVector3& half) {
+    const Object& o = c.object();
+    const Vec3 s = worldScale(o);
+    half = btVector3(c.size.x * s.x, c.size.y * s.y, c.size.z * s.z).absolute() * 0.5f;
+    const Quat r = o.rotation();
+    const Vec3 centre = o.position() + rotate(r, Vec3{c.center.x * s.x, c.center.y * s.y, c.center.z * s.z});
+    return btTransform(toBt(r), toBt(centre));
+}
+
+// A collider on a car (or on a part of one) is the car's own business: its chassis.
+bool onACar(const Object& o) {
+    for (const Object* p = &o; p; p = p->parent())
+        if (p->getComponent<VehicleController>()) return true;
+    return false;
+}
+
+std::unique_ptr<BulletWorld> g_installed;
+
+} // namespace
+
+BulletWorld::BulletWorld() = default;
+BulletWorld::~BulletWorld() = default;
+
+void BulletWorld::addCollider(BoxCollider& c) {
+    if (onACar(c.object())) return;
+    btVector3 half;
+    const btTransform t = boxTransform(c, half);
+    auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](const Entry& e) { return e.collider == &c; });
+    if (it != colliders_.end()) core_.removeBox(it->box);
+    const int box = core_.addBox(t, half, c.isTrigger, &c.object(), c.kinematic);
+    if (it != colliders_.end()) it->box = box;
+    else colliders_.push_back({&c, box});
+}
+
+void BulletWorld::removeCollider(BoxCollider& c) {
+    auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](const Entry& e) { return e.collider == &c; });
+    if (it == colliders_.end()) return;
+    core_.removeBox(it->box);
+    colliders_.erase(it);
+}
+
+void BulletWorld::step(float dt) {
+    for (const Entry& e : colliders_)
+        if (e.collider->kinematic) {
+            btVector3 half;
+            core_.moveBox(e.box, boxTransform(*e.collider, half), dt);
+        }
+    core_.step(dt);
+    // The owners are alive now (a collider or car leaves the world when it is disabled), so
+    // the handles are made here, before anything else can run.
+    raw_.clear();
+    core_.takeContacts(raw_);
+    for (const RawContact& r : raw_) {
+        if (!r.a || !r.b) continue;
+        ContactEvent e;
+        e.a = Ref<Object>(static_cast<Object*>(r.a));
+        e.b = Ref<Object>(static_cast<Object*>(r.b));
+        e.trigger = r.trigger;
+        e.point = fromBt(r.point);
+        e.impulse = r.impulse;
+        events_.push_back(std::move(e));
+    }
+}
+
+void BulletWorld::takeEvents(std::vector<ContactEvent>& out) {
+    for (ContactEvent& e : events_) out.push_back(std::move(e));
+    events_.clear();
+}
+
+void BulletWorld::clear() {
+    core_.clear();
+    colliders_.clear();
+    events_.clear();
+}
+
+// -- BoxCollider --
+
+void BoxCollider::onEnable() {
+    if (PhysicsWorld* w = physicsWorld()) w->addCollider(*this);
+}
+
+void BoxCollider::onDisable() {
+    if (PhysicsWorld* w = physicsWorld()) w->removeCollider(*this);
+}
+
+// -- start-up --
+
+void installVehiclePhysics() {
+    auto world = std::make_unique<BulletWorld>();
+    setPhysicsWorld(world.get());
+    g_installed = std::move(world);   // the previous world goes after the new one is in place
+}
+
+} // namespace tv

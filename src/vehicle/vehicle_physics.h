@@ -1,0 +1,10 @@
+// Start-up of the vehicle package's physics.
+#pragma once
+
+namespace tv {
+
+/// Installs a fresh Bullet world as the engine's physicsWorld() (the previous one, if any,
+/// lets go of its cars and colliders first).
+void installVehiclePhysics();
+
+} // namespace tv
