@@ -125,6 +125,10 @@ void VehicleBody::reattach(VehicleWorld& world) {
     world.attach(*this);
 }
 
+void VehicleBody::leaveWorld() {
+    if (world_) world_->detach(*this);
+}
+
 void VehicleBody::setPreset(HandlingPreset preset) {
     if (preset == preset_) return;
     preset_ = preset;

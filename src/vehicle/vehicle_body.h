@@ -171,6 +171,7 @@ struct VehicleBody {
     void* owner() const { return owner_; }
     bool attached() const { return world_ != nullptr; }
     void reattach(VehicleWorld& world);            ///< after the world let go of it (clear)
+    void leaveWorld();                             ///< out of the simulation, state kept
 
 private:
     friend class VehicleWorld;

@@ -76,7 +76,9 @@ void readControls(VehicleController& car, VehicleBody& b) {
     b.manualGears = car.semiAutoShift || !s.autoGearbox;
     b.driveDirection = car.driveDirection;
     b.hold = car.showroom || !car.playerControlled;
-    if (b.hold) b.input = {};
+    // Only the player's car (tagged "Player") listens to the player: a showroom car or a
+    // parked one with a controller of its own stays where it is.
+    if (b.hold || o.tag() != "Player") b.input = {};
     else if (g_scripted) b.input = *g_scripted;
     else b.input = s.inputSource == InputSource::Keyboard ? keyboardInput() : touchInput();
 }
@@ -127,11 +129,7 @@ void VehicleController::onEnable() {
 }
 
 void VehicleController::onDisable() {
-    if (body_ && body_->attached()) {
-        VehicleWorld* core = nullptr;
-        if (auto* world = dynamic_cast<BulletWorld*>(physicsWorld())) core = &world->core();
-        if (core) core->detach(*body_);
-    }
+    if (body_) body_->leaveWorld();
 }
 
 void VehicleController::onDestroy() { body_.reset(); }

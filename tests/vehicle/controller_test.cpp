@@ -117,6 +117,16 @@ TEST_F(Controller, ShowroomAndGarageHoldTheCar) {
     EXPECT_GT(car->speedKmh(), 5.0f);
 }
 
+TEST_F(Controller, OnlyThePlayerCarListens) {
+    load([] { createObject("Parked").addComponent<VehicleController>(); });
+    auto* parked = find<VehicleController>("Parked");
+    parked->object().setPosition({10, 0, 0});
+    setScriptedInput(DriverInput{1, 0, 0, 0});
+    frames(60);
+    EXPECT_GT(car->speedKmh(), 20.0f);
+    EXPECT_LT(parked->speedKmh(), 0.5f);
+}
+
 TEST_F(Controller, TouchPedalsAndSteeringControlDrive) {
     load([] {
         createObject("Pedal_Gas").addComponent<PedalButton>();

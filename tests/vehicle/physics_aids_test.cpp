@@ -40,7 +40,10 @@ float turnWhileBraking(const DrivingAids& aids) {
 float stoppingDistance(const DrivingAids& aids) {
     AidRun r(aids, 100);
     const btVector3 start = r.car->transform().getOrigin();
-    r.t.run(6.0f, [&] { r.car->input = {0, r.car->speedKmh() > 0.5f ? 1.0f : 0.0f, 0, 1}; });
+    r.t.run(6.0f, [&] {
+        const bool moving = r.car->speedKmh() > 0.5f;   // then the handbrake, not reverse
+        r.car->input = {0, moving ? 1.0f : 0.0f, 0, moving ? 0.0f : 1.0f};
+    });
     return (r.car->transform().getOrigin() - start).length();
 }
 
