@@ -2,6 +2,7 @@
 // first run and migration, the music that lives on, and analytics switched on.
 #include <fstream>
 
+#include "app/startup.h"
 #include "platform/audio.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -97,6 +98,30 @@ TEST(Startup, AnalyticsIsSwitchedOnBeforeTheFirstFrame) {
     std::ifstream log(profile.dir / "analytics.jsonl");
     std::string text((std::istreambuf_iterator<char>(log)), {});
     EXPECT_NE(text.find("\"enabled\""), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(Startup, ACopyOfTheMusicObjectInALaterSceneRemovesItself) {
+    TempProfile profile;
+    auto session = startSession(testOptions(profile.dir));
+    ASSERT_TRUE(session);
+    tv::Engine& e = session->engine();
+    tv::Ref<tv::Object> original = tv::findWithTag("Music");
+    e.registerScene("WithCopy", [] {
+        tv::Object& copy = tv::createObject("MusicCopy");
+        copy.setTag("Music");
+        copy.addComponent<tv::AudioSource>().playOnStart = true;
+        copy.addComponent<music>();
+    });
+    tv::loadScene("WithCopy");
+    e.runFrame();
+    e.runFrame();
+    EXPECT_TRUE(original);
+    EXPECT_EQ(e.findAnyByName("MusicCopy"), nullptr);
+    EXPECT_EQ(tv::findAllWithTag("Music").size(), 1u);
 }
 
 } // namespace
