@@ -54,7 +54,10 @@ VehicleTuning VehicleTuning::forPreset(HandlingPreset preset) {
         // A slide that is easy to start with the handbrake, a locked-ish differential and
         // more torque to keep the rear wheels spinning, a wide steering lock for counter-steer,
         // and the slip-angle assist that holds the slide while the throttle is held.
+        t.frontGrip = 1.05f;
         t.rearGrip = 0.98f;
+        t.tractionAssistGrip = 0.35f;
+        t.tractionAssistSpeed = 20.0f;
         t.rearTyre = {0.14f, 10.0f, 0.90f};
         t.frontTyre = {0.12f, 9.0f, 0.85f};
         t.peakTorque = 330.0f;
@@ -365,7 +368,8 @@ void VehicleBody::updateTyres(float dt, float axleTorque, float brakePedal, floa
         float mu = w.front ? t.frontGrip : t.rearGrip;
         if (!w.front) {
             mu *= 1.0f + handbrake * (t.handbrakeGrip - 1.0f);
-            if (aids.tractionAssist) mu *= 1.0f + 0.35f * throttle * std::max(0.0f, 1.0f - fr.speed / 20.0f);
+            if (aids.tractionAssist)
+                mu *= 1.0f + t.tractionAssistGrip * throttle * std::max(0.0f, 1.0f - fr.speed / t.tractionAssistSpeed);
         }
         const float load = w.load;
         brakeT += t.rollingResistance * load * r;

@@ -38,9 +38,11 @@ struct VehicleTuning {
 
     // Tyres.
     TyreCurve frontTyre{};
-    TyreCurve rearTyre{};
-    float frontGrip = 1.05f, rearGrip = 1.05f;
+    TyreCurve rearTyre{0.12f, 10.0f, 0.90f};   ///< progressive at the back: the car understeers
+    float frontGrip = 1.0f, rearGrip = 1.2f;
     float rollingResistance = 0.012f; ///< of the wheel's load
+    float tractionAssistGrip = 0.8f;  ///< extra rear grip at full throttle from a standstill (the aid)
+    float tractionAssistSpeed = 30.0f; ///< m/s at which that extra grip has faded out
 
     // Engine and gearbox (rear-wheel drive).
     float idleRpm = 900.0f, redlineRpm = 7000.0f, launchRpm = 3200.0f;

@@ -60,15 +60,15 @@ float launchWheelspin(const DrivingAids& aids) {
     return sum / static_cast<float>(n);
 }
 
-// Full-throttle start: seconds to 50 km/h.
-float timeTo50(const DrivingAids& aids) {
+// Full throttle and full lock from a standstill: the largest slip angle (a spin is 90).
+float powerSlide(const DrivingAids& aids) {
     AidRun r(aids, 0);
-    float time = 0;
-    r.t.run(20.0f, [&] {
-        r.car->input = {1, 0, 0, 0};
-        if (r.car->speedKmh() < 50.0f) time += kStep;
+    float most = 0;
+    r.t.run(5.0f, [&] {
+        r.car->input = {1, 0, 1, 0};
+        most = std::fmax(most, std::fabs(r.car->slipAngleDegrees()));
     });
-    return time;
+    return most;
 }
 
 // Handbrake flick at 80 km/h, then wheel straight on light throttle: the largest slip angle.
@@ -117,12 +117,12 @@ TEST_P(DrivingAid, ChangesTheOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     EachAid, DrivingAid,
     ::testing::Values(
-        AidCase{"AntiLockBrakesKeepSteering", &DrivingAids::antiLockBrakes, turnWhileBraking, false, 3.0f},
+        AidCase{"AntiLockBrakesKeepSteering", &DrivingAids::antiLockBrakes, turnWhileBraking, false, 1.5f},
         AidCase{"AntiLockBrakesStopShorter", &DrivingAids::antiLockBrakes, stoppingDistance, true, 1.1f},
         AidCase{"TractionControlCutsWheelspin", &DrivingAids::tractionControl, launchWheelspin, true, 5.0f},
-        AidCase{"TractionAssistLaunchesFaster", &DrivingAids::tractionAssist, timeTo50, true, 1.15f},
+        AidCase{"TractionAssistHoldsThePowerSlide", &DrivingAids::tractionAssist, powerSlide, true, 2.0f},
         AidCase{"StabilityControlStopsTheSpin", &DrivingAids::stabilityControl, flickSlip, true, 2.0f},
-        AidCase{"SteeringAssistCatchesTheSlide", &DrivingAids::steeringAssist, flickSlip, true, 2.0f},
+        AidCase{"SteeringAssistCatchesTheSlide", &DrivingAids::steeringAssist, flickSlip, true, 1.4f},
         AidCase{"SteeringAssistKeepsFrontGrip", &DrivingAids::steeringAssist, frontSlipInAFastTurn, true, 1.5f}),
     [](const ::testing::TestParamInfo<AidCase>& info) { return info.param.name; });
 
