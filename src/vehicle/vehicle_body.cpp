@@ -382,7 +382,15 @@ void VehicleBody::updateTyres(float dt, float axleTorque, float brakePedal, floa
         const float fm = tyreForce(kappa - 0.01f, tanAlpha, curve, mu, mu, load).x;
         const float slope = std::max(0.0f, (fp - fm) / 0.02f);
         const float inertia = t.wheelInertia + dt * r * r * slope / d;
-        const float w1 = w.omega + dt * (drive - r * f0) / inertia;
+        float w1 = w.omega + dt * (drive - r * f0) / inertia;
+        const float rolling = vx / r;
+        if ((w.omega - rolling) * (w1 - rolling) < 0.0f) {
+            // Stepped across free rolling from a saturated tyre: the slope there missed the
+            // steep middle of the curve. Restart from rolling with the stiffness it has there.
+            const float c0 = (tyreForce(0.01f, tanAlpha, curve, mu, mu, load).x -
+                              tyreForce(-0.01f, tanAlpha, curve, mu, mu, load).x) / 0.02f;
+            w1 = rolling + dt * drive / (t.wheelInertia + dt * r * r * std::max(0.0f, c0) / d);
+        }
         const float db = dt * brakeT / inertia;
         float omega = std::fabs(w1) <= db ? 0.0f : w1 - signf(w1) * db;
         if (aids.antiLockBrakes && brakePedal > 0.0f && std::fabs(vx) > 2.0f) {

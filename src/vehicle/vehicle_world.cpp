@@ -10,7 +10,7 @@ namespace tv {
 namespace {
 // A contact that has not been seen for this many steps has ended; touching again starts a
 // new one. Keeps a car scraping along a wall or jittering in a trigger from repeating events.
-constexpr long kCollisionGapSteps = 12;
+constexpr long kCollisionGapSteps = 60;   // half a second: a crash and its bounces are one hit
 constexpr long kTriggerGapSteps = 3;
 // Points closer than this count as touching (Bullet keeps points within its margin).
 constexpr float kTouchDistance = 0.01f;

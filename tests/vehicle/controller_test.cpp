@@ -196,9 +196,9 @@ TEST_F(Controller, TriggersAndCollisionsReachBothObjectsOnce) {
     });
     auto* gate = find<ContactProbe>("Gate");
     auto* wall = find<ContactProbe>("Wall");
-    // Up to the wall, then on the brakes once it is hit.
+    // Up to the wall, then stopped with the handbrake once it is hit (no reversing).
     for (int i = 0; i < 240; ++i) {
-        setScriptedInput(wall->hits.empty() ? DriverInput{0.7f, 0, 0, 0} : DriverInput{0, 1, 0, 0});
+        setScriptedInput(wall->hits.empty() ? DriverInput{0.7f, 0, 0, 0} : DriverInput{0, 0, 0, 1});
         frames(1);
     }
     auto* self = find<ContactProbe>("Car");
