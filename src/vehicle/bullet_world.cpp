@@ -47,15 +47,26 @@ std::unique_ptr<BulletWorld> g_installed;
 BulletWorld::BulletWorld() = default;
 BulletWorld::~BulletWorld() = default;
 
-void BulletWorld::addCollider(BoxCollider& c) {
-    if (onACar(c.object())) return;
+void BulletWorld::build(Entry& e) {
+    const BoxCollider& c = *e.collider;
+    if (e.box) core_.removeBox(e.box);
     btVector3 half;
     const btTransform t = boxTransform(c, half);
+    e.box = core_.addBox(t, half, c.isTrigger, &c.object(), c.kinematic);
+    e.size = c.size;
+    e.center = c.center;
+    e.trigger = c.isTrigger;
+    e.kinematic = c.kinematic;
+}
+
+void BulletWorld::addCollider(BoxCollider& c) {
+    if (onACar(c.object())) return;
     auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](const Entry& e) { return e.collider == &c; });
-    if (it != colliders_.end()) core_.removeBox(it->box);
-    const int box = core_.addBox(t, half, c.isTrigger, &c.object(), c.kinematic);
-    if (it != colliders_.end()) it->box = box;
-    else colliders_.push_back({&c, box});
+    if (it == colliders_.end()) {
+        colliders_.push_back({&c});
+        it = colliders_.end() - 1;
+    }
+    build(*it);
 }
 
 void BulletWorld::removeCollider(BoxCollider& c) {
@@ -66,11 +77,16 @@ void BulletWorld::removeCollider(BoxCollider& c) {
 }
 
 void BulletWorld::step(float dt) {
-    for (const Entry& e : colliders_)
-        if (e.collider->kinematic) {
+    for (Entry& e : colliders_) {
+        const BoxCollider& c = *e.collider;
+        // Set up after it was enabled (fields written right after addComponent): rebuild.
+        if (!(c.size == e.size) || !(c.center == e.center) || c.isTrigger != e.trigger || c.kinematic != e.kinematic)
+            build(e);
+        else if (c.kinematic) {
             btVector3 half;
-            core_.moveBox(e.box, boxTransform(*e.collider, half), dt);
+            core_.moveBox(e.box, boxTransform(c, half), dt);
         }
+    }
     core_.step(dt);
     // The owners are alive now (a collider or car leaves the world when it is disabled), so
     // the handles are made here, before anything else can run.

@@ -25,7 +25,10 @@ private:
     struct Entry {
         BoxCollider* collider = nullptr;
         int box = 0;
+        Vec3 size, center;          // as the box was made: a change rebuilds it
+        bool trigger = false, kinematic = false;
     };
+    void build(Entry& e);
     VehicleWorld core_;
     std::vector<Entry> colliders_;   // in the order they were added
     std::vector<RawContact> raw_;

@@ -218,6 +218,17 @@ TEST_F(Controller, HiddenColliderLeavesTheWorld) {
     EXPECT_GT(carAt().z, 40.0f);
 }
 
+TEST_F(Controller, ColliderSetUpAfterItWasAddedTakesItsShape) {
+    load();
+    frames(1);
+    Object& late = createObject("Late");   // in the running scene: enabled at once
+    late.setPosition({5, 1, 25});
+    late.addComponent<BoxCollider>().size = {12, 2, 1};   // now reaches across the car's path
+    setScriptedInput(DriverInput{1, 0, 0, 0});
+    frames(120);
+    EXPECT_LT(carAt().z, 24.0f);
+}
+
 TEST_F(Controller, KinematicColliderFollowsItsObjectAndPushes) {
     load([] {
         Object& o = solid("Traffic", {0, 1, 12}, {2, 1.5f, 4});
