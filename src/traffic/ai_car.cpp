@@ -1,0 +1,71 @@
+#include "traffic/ai_car.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics.h"
+
+namespace tv::traffic {
+
+namespace {
+constexpr float kMaxAccel = 2.0f;      // m/s^2, comfortable pull-away
+constexpr float kComfortBrake = 3.0f;  // m/s^2
+constexpr float kMaxBrake = 9.0f;      // m/s^2, emergency stop
+constexpr float kHeadway = 1.2f;       // seconds behind the car in front
+constexpr float kStandstillGap = 2.5f; // metres left when stopped in a queue
+} // namespace
+
+float driverAcceleration(float v, float desired, float gap, float closingSpeed) {
+    float free = 1.0f;
+    if (desired > 0.1f) {
+        const float r = v / desired;
+        free = 1.0f - r * r * r * r;
+    } else {
+        free = v > 0.0f ? -1.0f : 0.0f;
+    }
+    float interaction = 0.0f;
+    if (gap >= 0.0f) {
+        const float wanted =
+            kStandstillGap + std::max(0.0f, v * kHeadway + v * closingSpeed / (2.0f * std::sqrt(kMaxAccel * kComfortBrake)));
+        const float q = wanted / std::max(gap, 0.1f);
+        interaction = q * q;
+    }
+    return std::clamp(kMaxAccel * (free - interaction), -kMaxBrake, kMaxAccel);
+}
+
+CarLooks::CarLooks() {
+    const Color colours[] = {
+        color255(200, 30, 35),  color255(30, 70, 160),  color255(235, 235, 230), color255(25, 25, 28),
+        color255(120, 125, 130), color255(230, 170, 20), color255(40, 120, 60),  color255(110, 40, 120),
+    };
+    int i = 0;
+    for (const Color& c : colours) paints.push_back(makeMaterial("TrafficPaint" + std::to_string(i++), c));
+    glass = makeMaterial("TrafficGlass", color255(40, 55, 70));
+    glass->smoothness = 0.9f;
+    tyre = makeMaterial("TrafficTyre", color255(20, 20, 20));
+    lights = makeMaterial("TrafficLights", color255(180, 20, 20));
+    lights->emission = color255(120, 10, 10);
+}
+
+void buildAiCar(Object& root, const CarLooks& looks, int paint) {
+    auto part = [&](Shape shape, Vec3 size, Vec3 offset, const std::shared_ptr<Material>& m) {
+        Renderer& r = root.addComponent<Renderer>();
+        r.shape = shape;
+        r.size = size;
+        r.offset = offset;
+        r.material = m;
+    };
+    const auto& body = looks.paints[static_cast<size_t>(paint) % looks.paints.size()];
+    part(Shape::Box, {1.8f, 0.65f, 4.3f}, {0, 0.62f, 0}, body);
+    part(Shape::Box, {1.6f, 0.55f, 2.2f}, {0, 1.22f, -0.25f}, looks.glass);
+    const float wx = 0.82f, wz = 1.38f, wy = 0.34f;
+    for (float x : {-wx, wx})
+        for (float z : {-wz, wz}) part(Shape::Wheel, {0.28f, 0.68f, 0.68f}, {x, wy, z}, looks.tyre);
+    part(Shape::Box, {1.5f, 0.12f, 0.05f}, {0, 0.75f, -2.16f}, looks.lights);
+    BoxCollider& c = root.addComponent<BoxCollider>();
+    c.size = {2.0f * kCarHalfWidth, 1.5f, 2.0f * kCarHalfLength};
+    c.center = {0, 0.75f, 0};
+    c.kinematic = true;
+}
+
+} // namespace tv::traffic

@@ -1,0 +1,48 @@
+// What the traffic package knows of one AI car, its driver model and its default look.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/render.h"
+
+namespace tv::traffic {
+
+/// Size of the package's own AI car, metres.
+inline constexpr float kCarHalfLength = 2.15f;
+inline constexpr float kCarHalfWidth = 0.9f;
+
+/// One AI car: where it is on its lane and how fast it goes.
+struct AiCar {
+    Ref<Object> object;
+    int lane = 0;
+    int seg = 0;                 ///< segment hint on the lane
+    float s = 0.0f;              ///< arc position of the car's centre, metres
+    float speed = 0.0f;          ///< m/s along the lane
+    float halfLength = kCarHalfLength, halfWidth = kCarHalfWidth;
+    Vec3 position, direction{0, 0, 1};
+    // After joining another lane the drawn car eases from where it was onto the new lane.
+    Vec3 blendOffset;
+    Quat blendFrom;
+    float blend = 0.0f;          ///< 1 just after the join, falls to 0
+    float stuck = 0.0f;          ///< seconds stopped behind crossing traffic
+    float ignoreCrossing = 0.0f; ///< seconds left in which crossing traffic is not waited for
+};
+
+/// The driver: Intelligent Driver Model acceleration (m/s^2) at speed v towards the desired
+/// speed, with a gap (bumper to bumper, metres) to the thing in front closing at closingSpeed
+/// (m/s, positive when approaching); gap < 0 means nothing in front.
+float driverAcceleration(float v, float desired, float gap, float closingSpeed);
+
+/// The shared paints of the package's own cars.
+struct CarLooks {
+    std::vector<std::shared_ptr<Material>> paints;
+    std::shared_ptr<Material> glass, tyre, lights;
+    CarLooks();
+};
+
+/// Builds the package's own AI car under root: body, cabin, four wheels, lights, and a
+/// kinematic collider (the physics world moves it with the object).
+void buildAiCar(Object& root, const CarLooks& looks, int paint);
+
+} // namespace tv::traffic
