@@ -42,14 +42,15 @@ void tesselAdsTimer::onSceneLoaded(std::string_view sceneName) {
     applyButtonRule();
 }
 
-void tesselAdsTimer::applyButtonRule() {
+bool tesselAdsTimer::findButton() {
     tv::Object* found = tv::findByName(kButtonName);
     showVideoButton = found ? found->getComponent<tv::Button>() : nullptr;
     buttonAnim = found ? found->getComponent<tv::Animation>() : nullptr;
-    if (!showVideoButton) {
-        tv::logLine("ads: no shown \"Button_WatchVideo\" with a button in scene " + tv::loadedSceneName());
-        return;
-    }
+    return static_cast<bool>(showVideoButton);
+}
+
+void tesselAdsTimer::applyButtonRule() {
+    if (!findButton()) return;   // hidden (the calendar is open): found once it shows
     if (!internet || timer < kReadySeconds) {
         showVideoButton->interactable = false;
         if (buttonAnim) buttonAnim->stop();
@@ -66,6 +67,7 @@ void tesselAdsTimer::armButton() {
 void tesselAdsTimer::onUpdate() {
     if (copy_ || !internet) return;
     bool inGarage = tv::loadedSceneName() == kGarage;
+    if (inGarage && !showVideoButton && findButton()) applyButtonRule();   // it was hidden at the load
     if (timer <= kReadySeconds && !(inGarage && showVideoButton && showVideoButton->interactable))
         timer += tv::deltaTime();
     if (timer > kReadySeconds && inGarage) armButton();

@@ -27,10 +27,11 @@ public:
     void onSceneLoaded(std::string_view sceneName) override; ///< the button rule in "Garage"
     void onUpdate() override;                       ///< counts while online; arms the button above 30
     void onApplicationQuit() override;              ///< stores the timer when online
-    void applyButtonRule();                         ///< finds the button and holds it back or arms it
+    void applyButtonRule();                         ///< finds the shown button and holds it back or arms it
 
 private:
     tv::Sequence probe();
+    bool findButton();
     void armButton();
     bool copy_ = false;   // a later copy that removes itself and does nothing else
 };
