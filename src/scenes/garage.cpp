@@ -1,17 +1,517 @@
-// The garage scene: main menu, showroom and the garage controller.
+// [SECTION] index: showroom · main menu · panels · garage view · customize · settings · daily reward · wiring
+// The garage scene: the showroom with every car, the main menu and its panels, the garage
+// and customize views, settings, the reward calendar, the ads, and the controllers wired
+// to them. Layout in the 1280 x 720 reference space; economy values from content/game.json.
+#include <string>
+#include <vector>
+
+#include "ads/get_advertisement_system.h"
+#include "garage/car_info.h"
 #include "garage/car_ownership.h"
+#include "garage/car_select_system.h"
+#include "garage/check_settings.h"
+#include "garage/color_change_system.h"
+#include "garage/daily_reward_system.h"
+#include "garage/menu_script.h"
+#include "localization/language_system.h"
+#include "platform/colour_picker.h"
+#include "platform/config.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/vehicle.h"
+#include "scenes/ad_objects.h"
+#include "scenes/cars.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 
 namespace scenes {
 
+namespace {
+
+// The pieces the builders hand to each other before the controllers are wired.
+struct Garage {
+    MenuScript* menu = nullptr;
+    CarSelectSystem* carousel = nullptr;
+    CarOwnershipController* ownership = nullptr;
+    ColorChangeSystem* colours = nullptr;
+    languageSystem* language = nullptr;
+    dailyRewardSystem* calendar = nullptr;
+    tv::Object* canvas = nullptr;
+    tv::Object* loadingPanel = nullptr;
+};
+
+constexpr tv::Color kAccent{0.85f, 0.35f, 0.05f, 0.95f};
+constexpr tv::Color kDark{0.08f, 0.08f, 0.1f, 0.8f};
+
+template <class T> tv::Ref<T> ref(T& t) { return tv::Ref<T>(&t); }
+tv::Text* captionOf(tv::Button& b) { return b.object().getComponentInChildren<tv::Text>(true); }
+
+/// Binds a press to a member operation of a component (nothing happens once it is gone).
+template <class C, class F> void onPress(tv::Button& b, C* target, F&& call) {
+    b.onClick.push_back([t = tv::Ref<C>(target), call = std::forward<F>(call)] {
+        if (t) call(*t);
+    });
+}
+
+tv::Object& anchor(std::string name, tv::Vec3 position, tv::Vec3 lookAt) {
+    return kit::node(std::move(name), nullptr, position, tv::lookRotation(lookAt - position));
+}
+
+// [SECTION] showroom
+
+void buildShowroom(Garage& g) {
+    const tv::Vec3 carSpot{0, 0, 0};
+    const tv::Vec3 look{0, 0.7f, 0};
+    tv::Object& camera = anchor("Main Camera", {4.5f, 1.7f, 6.0f}, look);
+    camera.addComponent<tv::Camera>().background = {0.12f, 0.12f, 0.14f, 1};
+    auto& idle = camera.addComponent<tv::Animation>();
+    idle.clip = "menu_idle";
+    idle.playOnStart = true;
+    g.menu->sceneCamera = &camera;
+    g.menu->cameraAnimator = &idle;
+    g.menu->firstCamTransform = &anchor("CamPos_Menu", {4.5f, 1.7f, 6.0f}, look);
+    g.menu->garageCameraTransform = &anchor("CamPos_Garage", {0.8f, 2.0f, 6.8f}, look);
+    g.menu->customizeCamTransform = &anchor("CamPos_Customize", {-3.8f, 2.1f, -4.6f}, {0, 0.9f, -1.2f});
+    g.menu->wheelSmokeTransform = &anchor("CamPos_WheelSmoke", {-4.2f, 0.9f, 1.6f}, {0, 0.4f, -1.3f});
+
+    kit::node("Sun", nullptr, {0, 10, 0}, tv::fromEuler(55, 30, 0)).addComponent<tv::Light>();
+    auto floor = tv::makeMaterial("Showroom Floor", {0.22f, 0.22f, 0.24f, 1});
+    auto wall = tv::makeMaterial("Showroom Wall", {0.32f, 0.33f, 0.36f, 1});
+    auto stripe = tv::makeMaterial("Showroom Stripe", {0.85f, 0.35f, 0.05f, 1});
+    kit::box("Floor", nullptr, {0, -0.1f, 0}, {30, 0.2f, 30}, floor);
+    kit::box("Turntable", nullptr, {0, -0.09f, 0}, {6.4f, 0.2f, 6.4f}, stripe, false);
+    kit::box("Wall_Back", nullptr, {0, 3, -9}, {30, 6, 0.3f}, wall);
+    kit::box("Wall_Left", nullptr, {-9, 3, 0}, {0.3f, 6, 30}, wall);
+
+    // Every car of the game, in the list's order; only the one on show is active.
+    const int n = carCount();
+    std::vector<std::shared_ptr<tv::Material>> bodies;
+    CarMaterials shared = defaultCarMaterials(0);   // the spoilers of every car share one pair
+    for (int i = 0; i < n; ++i) {
+        CarMaterials m = defaultCarMaterials(i);
+        m.spoiler[0] = shared.spoiler[0];
+        m.spoiler[1] = shared.spoiler[1];
+        tv::Object& car = kit::node(carName(i), nullptr, carSpot, tv::fromEuler(0, 150, 0));
+        buildCarModel(car, i, m);
+        auto& controller = car.addComponent<tv::VehicleController>();
+        controller.playerControlled = false;
+        controller.setEnabled(false);   // the wheel-smoke view switches it on
+        auto& info = car.addComponent<CarInfo>();
+        const std::string package = "garage.cars[" + std::to_string(i) + "].package";
+        if (tv::configHas(package + ".colour")) {
+            const std::string colour = tv::configString(package + ".colour");
+            info.canBeBoughtWithPackage = true;
+            info.neededPackageType = colour == "Green" ? CarInfo::PackageType::Green
+                                   : colour == "Blue"  ? CarInfo::PackageType::Blue
+                                                       : CarInfo::PackageType::Red;
+            info.packageQuantity = tv::configInt(package + ".quantity");
+        }
+        car.setActive(false);
+        g.carousel->cars.push_back(&car);
+        g.ownership->neededMoney.push_back(tv::configInt("garage.cars[" + std::to_string(i) + "].price"));
+        g.ownership->neededKm.push_back(tv::configInt("garage.cars[" + std::to_string(i) + "].km"));
+        bodies.push_back(m.body);
+    }
+    g.colours->materials = bodies;
+    g.colours->spoilerMaterials = {shared.spoiler[0], shared.spoiler[1]};
+    for (int i = 0; i < 6; ++i) {
+        std::vector<float> c = tv::configFloatList("garage.presetColours[" + std::to_string(i) + "]");
+        g.colours->colors.push_back(c.size() == 4 ? tv::Color{c[0], c[1], c[2], c[3]} : tv::Color{});
+    }
+}
+
+// [SECTION] main menu
+
+void buildMainMenu(Garage& g, tv::Object& ui) {
+    MenuScript& menu = *g.menu;
+    languageSystem& lang = *g.language;
+    tv::Object& background = kit::panel("Background", ui, {0, 0, 430, 720}, {0.05f, 0.05f, 0.07f, 0.75f});
+    menu.arkaplan = &background;
+    menu.panelHeaderText = &kit::label("Text_Header", ui, {340, 18, 600, 56}, "Torvaline", 40);
+
+    tv::Object& group = kit::panel("Buttons", ui, {40, 150, 340, 520}, {0, 0, 0, 0});
+    menu.buttons = &group;
+    tv::Button& drive = kit::button("Button_Drive", group, {0, 0, 340, 70}, "DRIVE", "", kAccent);
+    tv::Button& garage = kit::button("Button_Garage", group, {0, 85, 340, 70}, "GARAGE");
+    tv::Button& settings = kit::button("Button_Settings", group, {0, 170, 340, 70}, "SETTINGS");
+    tv::Button& credits = kit::button("Button_Credits", group, {0, 255, 340, 70}, "CREDITS");
+    tv::Button& more = kit::button("Button_MoreGames", group, {0, 340, 250, 60}, "MORE GAMES");
+    tv::Button& social = kit::button("Button_Social", group, {260, 340, 80, 60}, "f");
+    onPress(drive, &menu, [](MenuScript& m) { m.Drive(); });
+    onPress(garage, &menu, [](MenuScript& m) { m.Garage(); });
+    onPress(settings, &menu, [](MenuScript& m) { m.Options(); });
+    onPress(credits, &menu, [](MenuScript& m) { m.Credits(); });
+    onPress(more, &menu, [](MenuScript& m) { m.MoreGames(); });
+    onPress(social, &menu, [](MenuScript& m) { m.Facebook(); });
+    lang.driveText = captionOf(drive);
+    lang.garageText = captionOf(garage);
+    lang.optionsText = captionOf(settings);
+    lang.creditsText = captionOf(credits);
+    lang.moreGamesText = captionOf(more);
+    menu.moreGamesLink = tv::configString("links.moreGames");
+    menu.socialLink = tv::configString("links.social");
+
+    tv::Button& back = kit::button("Button_Back", ui, {20, 18, 110, 56}, "<");
+    onPress(back, &menu, [](MenuScript& m) { m.Back(); });
+    menu.backButton = &back.object();
+}
+
+// [SECTION] panels
+
+void buildModePanels(Garage& g, tv::Object& ui) {
+    MenuScript& menu = *g.menu;
+    languageSystem& lang = *g.language;
+
+    tv::Object& modes = kit::panel("Panel_GameMode", ui, {40, 150, 560, 470}, kDark);
+    menu.gameModeMenu = &modes;
+    tv::Object& maps = kit::panel("Panel_MapSelect", ui, {40, 150, 560, 300}, kDark);
+    menu.mapSelectMenu = &maps;
+    auto toMaps = [m = tv::Ref<tv::Object>(&modes), p = tv::Ref<tv::Object>(&maps)] {
+        if (m) m->setActive(false);
+        if (p) p->setActive(true);
+    };
+    tv::Button& free = kit::button("Button_FreeMode", modes, {20, 20, 520, 70}, "FREE MODE");
+    tv::Button& traffic = kit::button("Button_TrafficMode", modes, {20, 105, 520, 70}, "TRAFFIC MODE");
+    tv::Button& checkpoint = kit::button("Button_CheckpointMode", modes, {20, 190, 520, 70}, "CHECKPOINT MODE");
+    onPress(free, &menu, [](MenuScript& m) { m.FreeMode(); });
+    onPress(traffic, &menu, [](MenuScript& m) { m.TrafficMode(); });
+    onPress(checkpoint, &menu, [](MenuScript& m) { m.CheckpointMode(); });
+    for (tv::Button* b : {&free, &traffic, &checkpoint}) b->onClick.push_back(toMaps);
+    lang.freeModeText = captionOf(free);
+    lang.trafficModeText = captionOf(traffic);
+    lang.checkPointModeText = captionOf(checkpoint);
+    lang.driftModeText = &kit::label("Text_DriftMode", modes, {20, 280, 520, 40}, "DRIFT MODE", 28);
+
+    // Choosing where to drive shows the loading screen until the scene is replaced.
+    auto loading = [p = tv::Ref<tv::Object>(g.loadingPanel)] {
+        if (p) p->setActive(true);
+    };
+    const char* arenas[] = {"Button_DriftArena", "Button_DriftArena1", "Button_DriftArena2"};
+    for (int i = 0; i < 3; ++i) {
+        tv::Button& b = kit::button(arenas[i], modes, {20.0f + i * 176, 330, 168, 70}, std::to_string(i + 1), "", kAccent);
+        b.onClick.push_back(loading);
+        if (i == 0) onPress(b, &menu, [](MenuScript& m) { m.DriftMode(); });
+        if (i == 1) onPress(b, &menu, [](MenuScript& m) { m.DriftMode2(); });
+        if (i == 2) onPress(b, &menu, [](MenuScript& m) { m.DriftMode3(); });
+    }
+    tv::Button& modesBack = kit::button("Button_GameModeBack", modes, {20, 410, 110, 50}, "<");
+    onPress(modesBack, &menu, [](MenuScript& m) { m.Back(); });
+    modes.setActive(false);
+
+    tv::Button& city = kit::button("Button_City", maps, {20, 20, 520, 90}, "CITY 1", "", kAccent);
+    tv::Button& city2 = kit::button("Button_City2", maps, {20, 125, 520, 90}, "CITY 2", "", kAccent);
+    city.onClick.push_back(loading);
+    city2.onClick.push_back(loading);
+    onPress(city, &menu, [](MenuScript& m) { m.OpenScene("City"); });
+    onPress(city2, &menu, [](MenuScript& m) { m.OpenScene("City2"); });
+    lang.city1 = captionOf(city);
+    lang.city2 = captionOf(city2);
+    tv::Button& mapsBack = kit::button("Button_MapBack", maps, {20, 235, 110, 50}, "<");
+    onPress(mapsBack, &menu, [](MenuScript& m) { m.Back(); });
+    maps.setActive(false);
+
+    tv::Object& credits = kit::panel("Panel_Credits", ui, {40, 150, 560, 400}, kDark);
+    lang.aboutUsText = &kit::label("Text_AboutUs", credits, {20, 20, 520, 50}, "DEVELOPERS", 34);
+    kit::label("Text_Title", credits, {20, 120, 520, 60}, "Torvaline", 44);
+    menu.infoMenu = &credits;
+    credits.setActive(false);
+}
+
+// [SECTION] garage view
+
+void buildGarageView(Garage& g, tv::Object& ui) {
+    MenuScript& menu = *g.menu;
+    CarOwnershipController& panel = *g.ownership;
+    CarSelectSystem& carousel = *g.carousel;
+    languageSystem& lang = *g.language;
+
+    tv::Object& view = kit::panel("Panel_Garage", ui, {0, 0, 1280, 720}, {0, 0, 0, 0});
+    menu.garageMenu = &view;
+    lang.carText = &kit::label("Text_Car", view, {540, 80, 200, 40}, "Car", 28);
+
+    tv::Object& arrows = kit::panel("ArrowButtons", view, {0, 0, 1280, 720}, {0, 0, 0, 0});
+    menu.arrowButtons = &arrows;
+    tv::Button& left = kit::button("Button_ArrowLeft", arrows, {450, 330, 80, 80}, "<");
+    tv::Button& right = kit::button("Button_ArrowRight", arrows, {1150, 330, 80, 80}, ">");
+    onPress(left, &carousel, [](CarSelectSystem& c) { c.LeftArrowButton("Car"); });
+    onPress(right, &carousel, [](CarSelectSystem& c) { c.RightArrowButton("Car"); });
+
+    // The player's money and distance.
+    kit::panel("Panel_Wallet", view, {940, 20, 320, 90}, kDark);
+    panel.moneyText = &kit::label("Text_Money", view, {950, 24, 300, 40}, "0", 30, {1, 0.85f, 0.2f, 1}, tv::TextAlign::Right);
+    panel.kmText = &kit::label("Text_KM", view, {950, 66, 300, 40}, "0", 26, {1, 1, 1, 1}, tv::TextAlign::Right);
+
+    tv::Button& select = kit::button("Button_Select", view, {700, 610, 260, 80}, "SELECT", "", kAccent);
+    tv::Button& buy = kit::button("Button_Buy", view, {700, 610, 260, 80}, "BUY", "", kAccent);
+    tv::Button& customize = kit::button("Button_Customize", view, {980, 610, 260, 80}, "CUSTOMIZE");
+    onPress(select, &panel, [](CarOwnershipController& p) { p.SelectCar(); });
+    onPress(buy, &panel, [](CarOwnershipController& p) { p.BuyCar(); });
+    onPress(customize, &menu, [](MenuScript& m) { m.Customize(); });
+    panel.selectButton = &select;
+    panel.buyButton = &buy;
+    panel.customizeButton = &customize;
+    menu.selectButton = &select;
+    menu.customizeButton = &customize;
+    lang.selectText = captionOf(select);
+    lang.buyText = captionOf(buy);
+    lang.customizeText = captionOf(customize);
+
+    tv::Object& selected = kit::panel("Icon_Selected", view, {700, 610, 260, 80}, {0.1f, 0.6f, 0.2f, 0.9f});
+    lang.selectedText = &kit::label("Text_Selected", selected, {0, 0, 260, 80}, "SELECTED", 30);
+    panel.selectedIcon = &selected;
+
+    panel.lockImage = kit::panel("Image_Lock", view, {800, 250, 80, 80}, {0.9f, 0.9f, 0.9f, 0.9f}).getComponent<tv::Image>();
+    panel.lockImage->sprite = "lock";
+    tv::Object& needs = kit::panel("Panel_Requirements", view, {920, 150, 340, 250}, kDark);
+    panel.requirementsPanel = needs.getComponent<tv::Image>();
+    lang.toUnlockText = &kit::label("Text_ToUnlock", needs, {10, 8, 320, 40}, "TO UNLOCK", 28);
+    tv::Object& moneyIcon = kit::panel("Icon_Money", needs, {14, 64, 36, 36}, {1, 0.8f, 0.1f, 1});
+    moneyIcon.getComponent<tv::Image>()->sprite = "money";
+    panel.reachMoneyIcon = &moneyIcon;
+    panel.neededMoneyText = &kit::label("Text_NeededMoney", needs, {60, 60, 270, 44}, "0", 30, {1, 0.85f, 0.2f, 1}, tv::TextAlign::Left);
+    lang.orText = &kit::label("Text_Or", needs, {10, 108, 320, 30}, "or", 22);
+    tv::Text& reach = kit::label("Text_Reach", needs, {14, 146, 110, 40}, "-Reach", 24, {1, 1, 1, 1}, tv::TextAlign::Left);
+    panel.reachText = &reach;
+    lang.reachText = &reach;
+    panel.neededKmText = &kit::label("Text_NeededKM", needs, {130, 146, 200, 40}, "0 KM", 28, {1, 1, 1, 1}, tv::TextAlign::Left);
+    panel.neededPackageText = &kit::label("Text_NeededPackage", needs, {10, 196, 320, 44}, "", 22);
+
+    tv::Object& gift = kit::panel("Text_GiftCar", view, {460, 470, 640, 44}, kDark);
+    lang.fiveDayText = &gift.addComponent<tv::Text>();
+    lang.fiveDayText->text = "Log in to the game for 5 days.";
+    panel.giftCarText = &gift;
+    tv::Object& shortfall = kit::panel("Text_InsufficientMoney", view, {460, 530, 640, 50}, {0.6f, 0.05f, 0.05f, 0.85f});
+    lang.insufficientMoneyText = &shortfall.addComponent<tv::Text>();
+    lang.insufficientMoneyText->text = "Insufficient money or KM";
+    panel.insufficientMoneyText = &shortfall;
+    menu.insufficientMoneyText = &shortfall;
+    shortfall.setActive(false);
+
+    tv::Button& home = kit::button("Button_BackToMainMenu", view, {140, 18, 110, 56}, "<<");
+    onPress(home, &menu, [](MenuScript& m) { m.BackToMainMenu(); });
+
+    // Paint: six presets and the free picker.
+    tv::Object& colours = kit::panel("Panel_Colors", view, {450, 620, 240, 90}, kDark);
+    menu.colors = &colours;
+    panel.colors = &colours;
+    const char* names[] = {"Black", "White", "Red", "Blue", "Orange", "Green", "Palette"};
+    for (int i = 0; i < 7; ++i) {
+        tv::Color tint = i < 6 ? g.colours->colors[static_cast<size_t>(i)] : tv::Color{0.5f, 0.5f, 0.5f, 1};
+        tv::Button& b = kit::button(std::string("Button_Color_") + names[i], colours,
+                                    {8.0f + (i % 4) * 58, 6.0f + (i / 4) * 42, 50, 36}, "", "", tint);
+        if (i == 6) b.object().getComponent<tv::Image>()->sprite = "palette";
+        onPress(b, g.colours, [name = std::string(names[i])](ColorChangeSystem& c) { c.changeColor(name); });
+    }
+    tv::Object& palette = kit::panel("Panel_Palette", view, {450, 330, 280, 280}, kDark);
+    auto& picker = kit::panel("ColourPicker", palette, {10, 10, 260, 260}, {1, 1, 1, 1}).addComponent<tv::ColourPickerControl>();
+    picker.onColourPicked.push_back([c = tv::Ref<ColorChangeSystem>(g.colours)](tv::Color colour) {
+        if (c) c->PickerCallback(colour);
+    });
+    palette.setActive(false);
+    menu.palette = &palette;
+    g.colours->palette = &palette;
+}
+
+// [SECTION] customize
+
+void buildCustomizePanel(Garage& g, tv::Object& ui) {
+    MenuScript& menu = *g.menu;
+    languageSystem& lang = *g.language;
+    tv::Object& panel = kit::panel("Panel_Customize", ui, {740, 520, 520, 180}, {0, 0, 0, 0});
+    menu.customizeMenu = &panel;
+    g.ownership->customizeMenu = &panel;
+    tv::Object& spoilerAnchor = kit::panel("Anchor_SelectSpoiler", panel, {0, 100, 250, 70}, {0, 0, 0, 0});
+    tv::Object& smokeAnchor = kit::panel("Anchor_WheelSmoke", panel, {270, 100, 250, 70}, {0, 0, 0, 0});
+    menu.selectSpoilerButtonTransform = &spoilerAnchor;
+    menu.wheelSmokeButtonTransform = &smokeAnchor;
+
+    tv::Button& spoiler = kit::button("Button_SelectSpoiler", panel, {0, 100, 250, 70}, "Select Spoiler", "Text_SelectSpoiler",
+                                      {0, 0, 0, 0.4f});
+    tv::Button& smoke = kit::button("Button_WheelSmoke", panel, {270, 100, 250, 70}, "Wheel Smoke");
+    tv::Button& save = kit::button("Button_Save", panel, {270, 100, 250, 70}, "Save", "", kAccent);
+    onPress(spoiler, &menu, [](MenuScript& m) { m.SelectSpoiler(); });
+    onPress(smoke, &menu, [](MenuScript& m) { m.ShowSmokeColor(); });
+    onPress(save, &menu, [](MenuScript& m) { m.SaveCustomize(); });
+    menu.selectSpoilerButton = &spoiler.object();
+    menu.wheelSmokeButton = &smoke.object();
+    menu.saveButton = &save.object();
+    lang.wheelSmokeText = captionOf(smoke);
+    lang.saveText = captionOf(save);
+    save.object().setActive(false);
+    panel.setActive(false);
+}
+
+// [SECTION] settings
+
+void buildSettingsPanel(Garage& g, tv::Object& ui) {
+    MenuScript& menu = *g.menu;
+    languageSystem& lang = *g.language;
+    tv::Object& panel = kit::panel("Panel_Settings", ui, {40, 100, 900, 600}, kDark);
+    menu.optionsMenu = &panel;
+    lang.settingsPanel = &panel;
+    lang.settingsText = &kit::label("Text_Settings", panel, {20, 10, 860, 44}, "SETTINGS", 34);
+    auto row = [&](const char* name, float y, const char* text) -> tv::Ref<tv::Text> {
+        return &kit::label(name, panel, {20, y, 230, 50}, text, 26, {1, 1, 1, 1}, tv::TextAlign::Left);
+    };
+
+    lang.controlsText = row("Text_Controls", 70, "CONTROLS");
+    tv::Button& tilt = kit::button("Button_Control_Tilt", panel, {260, 65, 200, 60}, "TILT");
+    tv::Button& wheel = kit::button("Button_Control_SteeringWheel", panel, {470, 65, 200, 60}, "STEERING WHEEL");
+    tv::Button& pads = kit::button("Button_Control_Buttons", panel, {680, 65, 200, 60}, "BUTTON");
+    onPress(tilt, &menu, [](MenuScript& m) { m.Control("Tilt"); });
+    onPress(wheel, &menu, [](MenuScript& m) { m.Control("Steering Wheel"); });
+    onPress(pads, &menu, [](MenuScript& m) { m.Control("Buttons"); });
+    menu.tiltControl = tilt.object().getComponent<tv::Image>();
+    menu.steeringWheelControl = wheel.object().getComponent<tv::Image>();
+    menu.buttonControl = pads.object().getComponent<tv::Image>();
+    menu.controlSprites = {"control_tilt", "control_tilt_selected", "control_wheel",
+                           "control_wheel_selected", "control_buttons", "control_buttons_selected"};
+    lang.tiltControlText = captionOf(tilt);
+    lang.steeringWheelControlText = captionOf(wheel);
+    lang.buttonsControlText = captionOf(pads);
+
+    lang.gearText = row("Text_Gear", 145, "GEAR");
+    lang.offText = &kit::label("Text_Off", panel, {260, 145, 90, 50}, "OFF", 24);
+    tv::Slider& gear = kit::slider("Slider_Gear", panel, {355, 150, 120, 40}, 0, 1, true);
+    gear.onValueChanged.push_back([m = tv::Ref<MenuScript>(&menu)](float) {
+        if (m) m->GearChanger();
+    });
+    menu.gearChangerSlider = &gear;
+    lang.onText = &kit::label("Text_On", panel, {480, 145, 90, 50}, "ON", 24);
+
+    lang.unitsText = row("Text_UnitsRow", 220, "UNITS");
+    tv::Button& units = kit::button("Button_Units", panel, {260, 215, 200, 60}, "KMH", "Text_Units");
+    onPress(units, &menu, [](MenuScript& m) { m.KMHChanger(); });
+    menu.KMHChangerText = captionOf(units);
+
+    lang.graphicText = row("Text_Graphic", 295, "GRAPHIC");
+    const char* qualities[] = {"Button_Quality_Low", "Button_Quality_Medium", "Button_Quality_High"};
+    const char* qualityCaptions[] = {"LOW", "MEDIUM", "HIGH"};
+    tv::Ref<tv::Text>* qualityTexts[] = {&lang.lowText, &lang.mediumText, &lang.highText};
+    for (int level = 0; level < 3; ++level) {
+        tv::Button& b = kit::button(qualities[level], panel, {260.0f + level * 210, 290, 200, 60}, qualityCaptions[level]);
+        onPress(b, &menu, [level](MenuScript& m) { m.setQualityLevel(level); });
+        *qualityTexts[level] = captionOf(b);
+    }
+
+    lang.soundText = row("Text_Sound", 370, "SOUND");
+    tv::Toggle& musicToggle = kit::toggle("Toggle_Music", panel, {260, 365, 200, 60}, "");
+    tv::Toggle& soundToggle = kit::toggle("Toggle_Sound", panel, {470, 365, 200, 60}, "");
+    musicToggle.object().getComponent<tv::Image>()->sprite = "music";
+    soundToggle.object().getComponent<tv::Image>()->sprite = "sound";
+    musicToggle.onValueChanged.push_back([m = tv::Ref<MenuScript>(&menu)](bool) {
+        if (m) m->Music();
+    });
+    soundToggle.onValueChanged.push_back([m = tv::Ref<MenuScript>(&menu)](bool) {
+        if (m) m->Sound();
+    });
+    menu.musicToggle = &musicToggle;
+    menu.soundToggle = &soundToggle;
+
+    lang.languageText = row("Text_Language", 445, "LANGUAGE");
+    const char* languages[] = {"Turkish", "German", "English"};
+    const char* flags[] = {"flag_tr", "flag_de", "flag_en"};
+    for (int i = 0; i < 3; ++i) {
+        tv::Button& b = kit::button(std::string("Button_Language_") + languages[i], panel, {260.0f + i * 210, 440, 200, 60});
+        b.object().getComponent<tv::Image>()->sprite = flags[i];
+        onPress(b, g.language, [name = std::string(languages[i])](languageSystem& l) { l.changeLanguage(name); });
+    }
+    panel.setActive(false);
+}
+
+// [SECTION] daily reward
+
+void buildDailyReward(Garage& g, tv::Object& ui) {
+    MenuScript& menu = *g.menu;
+    dailyRewardSystem& calendar = *g.calendar;
+    languageSystem& lang = *g.language;
+    tv::Object& panel = kit::panel("Panel_DailyReward", ui, {90, 100, 1100, 560}, {0.05f, 0.05f, 0.08f, 0.92f});
+    calendar.dailyRewardPanel = &panel;
+    menu.dailyRewardPanel = &panel;
+    lang.dailyRewardsPanel = &panel;
+    calendar.giftCarPanel = &kit::panel("Panel_GiftCarArt", panel, {20, 400, 1060, 60}, {0.6f, 0.3f, 0.05f, 0.8f});
+    calendar.moneyPanel = &kit::panel("Panel_MoneyArt", panel, {20, 400, 1060, 60}, {0.1f, 0.5f, 0.2f, 0.8f});
+
+    const std::vector<int> amounts = tv::configIntList("garage.dailyRewards");
+    for (int d = 0; d < 7; ++d) {
+        const std::string n = std::to_string(d + 1);
+        tv::Object& tile = kit::panel("Panel_Day" + n, panel, {20.0f + d * 152, 40, 144, 340}, {0.2f, 0.2f, 0.24f, 0.9f});
+        lang.days.push_back(&kit::label("Text_DayName" + n, tile, {4, 10, 136, 40}, "", 22));
+        const int amount = d < static_cast<int>(amounts.size()) ? amounts[static_cast<size_t>(d)] : 0;
+        kit::label("Text_DayAmount" + n, tile, {4, 120, 136, 50}, std::to_string(amount), 30, {1, 0.85f, 0.2f, 1});
+        tv::Button& collect = kit::button("Button_Day" + n, tile, {8, 260, 128, 64}, "WIN REWARD", "Text_DayButton" + n, kAccent);
+        onPress(collect, &calendar, [amount](dailyRewardSystem& c) { c.GetGift(amount); });
+        calendar.winRewardButtons.push_back(&collect.object());
+        calendar.winRewardTexts.push_back(captionOf(collect));
+        calendar.rewardPanels.push_back(tile.getComponent<tv::Image>());
+        lang.winRewardButtonsText.push_back(captionOf(collect));
+    }
+
+    tv::Button& close = kit::button("Button_CloseDailyReward", panel, {1030, 480, 60, 60}, "X");
+    close.onClick.push_back([p = tv::Ref<tv::Object>(&panel), m = tv::Ref<MenuScript>(&menu)] {
+        if (!m) return;
+        if (p) p->setActive(false);
+        if (m->buttons) m->buttons->setActive(true);
+        if (m->dailyRewardButton) m->dailyRewardButton->setActive(true);
+        m->DailyRewardHeaderText("Off");
+    });
+    tv::Button& open = kit::button("Button_DailyReward", ui, {40, 600, 340, 70}, "", "", {0.2f, 0.45f, 0.15f, 0.9f});
+    open.object().getComponent<tv::Image>()->sprite = "gift";
+    open.onClick.push_back([p = tv::Ref<tv::Object>(&panel), m = tv::Ref<MenuScript>(&menu)] {
+        if (!m) return;
+        if (p) p->setActive(true);
+        if (m->buttons) m->buttons->setActive(false);
+        if (m->dailyRewardButton) m->dailyRewardButton->setActive(false);
+        m->DailyRewardHeaderText("On");
+    });
+    menu.dailyRewardButton = &open.object();
+    calendar.dailyRewardButton = &open.object();
+    calendar.mainButtons = menu.buttons;
+    calendar.panelHeaderText = menu.panelHeaderText;
+    calendar.ownershipController = g.ownership;
+    lang.panelHeaderText = menu.panelHeaderText;
+}
+
+} // namespace
+
+// [SECTION] wiring
+
 void buildGarage() {
-    kit::node("Main Camera", nullptr, {0, 2, -8}).addComponent<tv::Camera>();
     tv::Object& scripts = kit::node("GarageController");
     scripts.setTag("Scripts");
-    scripts.addComponent<CarOwnershipController>();
+    Garage g;
+    g.menu = &scripts.addComponent<MenuScript>();
+    g.carousel = &scripts.addComponent<CarSelectSystem>();
+    g.ownership = &scripts.addComponent<CarOwnershipController>();
+    g.carousel->ownershipController = g.ownership;
+    g.colours = &kit::node("ColorChangeSystem").addComponent<ColorChangeSystem>();
+    g.colours->menuScript = g.menu;
+    g.colours->script = g.carousel;
+    g.language = &kit::node("LanguageSystem").addComponent<languageSystem>();
+    g.calendar = &kit::node("DailyRewardSystem").addComponent<dailyRewardSystem>();
+    kit::node("Settings").addComponent<CheckSettings>();
+
+    buildShowroom(g);
+    tv::Object& ui = kit::canvas("Canvas");
+    g.canvas = &ui;
+    // The loading screen shown between choosing a drive and the new scene.
+    tv::Object& loading = kit::panel("LoadingScreen", kit::canvas("Canvas_Loading", 50), {0, 0, 1280, 720},
+                                     {0.06f, 0.06f, 0.08f, 1});
+    g.language->loadingText = &kit::label("Text_LoadingDrive", loading, {340, 320, 600, 80}, "Loading...", 44);
+    g.loadingPanel = &loading;
+
+    buildMainMenu(g, ui);
+    buildModePanels(g, ui);
+    buildGarageView(g, ui);
+    buildCustomizePanel(g, ui);
+    buildSettingsPanel(g, ui);
+    buildDailyReward(g, ui);
+
+    GarageAdObjects ads = buildGarageAds(ui);
+    g.menu->advertisementPanel = ads.promotionPanel;
+    if (ads.promotion) ads.promotion->dailyRewardPanel = g.calendar->dailyRewardPanel;
+
+    loading.setActive(false);   // until a drive is chosen
 }
 
 } // namespace scenes

@@ -1,5 +1,6 @@
 // The loading scene: caption, the music object, the analytics switch and the settings checker.
 #include "app/startup.h"
+#include "garage/check_settings.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -32,7 +33,7 @@ void buildLoading() {
 
     // The settings checker records a fresh profile's screen size here, before the garage
     // marks the profile as set up.
-    kit::node("Settings");
+    kit::node("Settings").addComponent<CheckSettings>();
 }
 
 } // namespace scenes

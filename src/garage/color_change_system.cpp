@@ -1,0 +1,43 @@
+#include "garage/color_change_system.h"
+
+#include "garage/car_select_system.h"
+#include "garage/menu_script.h"
+#include "platform/vehicle.h"
+
+int ColorChangeSystem::presetIndex(const std::string& name) {
+    static const char* const kNames[] = {"Black", "White", "Red", "Blue", "Orange", "Green"};
+    for (int i = 0; i < 6; ++i)
+        if (name == kNames[i]) return i;
+    return -1;
+}
+
+tv::Color ColorChangeSystem::smokeColour(int index) {
+    static constexpr tv::Color kSmoke[] = {
+        {0, 0, 0, 1}, {1, 1, 1, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}, tv::color255(255, 127, 0), {0, 1, 0, 1}};
+    return index >= 0 && index < 6 ? kSmoke[index] : tv::Color{};
+}
+
+void ColorChangeSystem::paint(tv::Color bodyOrSpoiler, tv::Color smoke, bool setWhichCar) {
+    if (!menuScript || !script) return;
+    if (menuScript->customizeOn && menuScript->smokeOn) {
+        if (tv::Object* car = script->carAt(script->currentCar))
+            if (auto* controller = car->getComponent<tv::VehicleController>())
+                tv::VehicleCustomization::setWheelSmokeColour(*controller, 0, smoke);
+    } else if (menuScript->customizeOn) {
+        for (size_t i = 0; i < 2 && i < spoilerMaterials.size(); ++i)
+            if (spoilerMaterials[i]) spoilerMaterials[i]->color = bodyOrSpoiler;
+    } else {
+        int index = script->currentCar;
+        if (setWhichCar) whichCar = index;
+        if (index >= 0 && index < static_cast<int>(materials.size()) && materials[static_cast<size_t>(index)])
+            materials[static_cast<size_t>(index)]->color = bodyOrSpoiler;
+    }
+}
+
+void ColorChangeSystem::changeColor(const std::string& color) {
+    const int index = presetIndex(color);
+    if (index >= 0 && index < static_cast<int>(colors.size())) paint(colors[static_cast<size_t>(index)], smokeColour(index), true);
+    if (color == "Palette" && palette) palette->setActive(!palette->isShown());
+}
+
+void ColorChangeSystem::PickerCallback(tv::Color c) { paint(c, c, false); }

@@ -1,0 +1,103 @@
+#include "localization/language_system.h"
+
+#include "platform/store.h"
+#include "profile/keys.h"
+
+namespace {
+
+struct Entry {
+    tv::Ref<tv::Text> languageSystem::*field;
+    const char* text[3];   // Turkish, German, English
+};
+
+using L = languageSystem;
+const Entry kLabels[] = {
+    // main menu and settings panel
+    {&L::creditsText, {"HAKKINDA", "KREDITEN", "CREDITS"}},
+    {&L::optionsText, {"AYARLAR", "EINSTELLUNGEN", "SETTINGS"}},
+    {&L::driveText, {"BAŞLA", "FAHRT", "DRIVE"}},
+    {&L::garageText, {"GARAJ", "GARAGE", "GARAGE"}},
+    {&L::moreGamesText, {"DAHA FAZLA", "MEHR SPIELE", "MORE GAMES"}},
+    {&L::aboutUsText, {"GELİŞTİRİCİLER", "ENTWICKLER", "DEVELOPERS"}},
+    {&L::settingsText, {"AYARLAR", "EINSTELLUNGEN", "SETTINGS"}},
+    {&L::languageText, {"DİL", "SPRACHE", "LANGUAGE"}},
+    {&L::soundText, {"SES", "KLINGEN", "SOUND"}},
+    {&L::controlsText, {"KONTROLLER", "KONTROLLEN", "CONTROLS"}},
+    {&L::tiltControlText, {"EĞİM", "NEIGUNG", "TILT"}},
+    {&L::steeringWheelControlText, {"DİREKSİYON", "LENKRAD", "STEERING WHEEL"}},
+    {&L::buttonsControlText, {"BUTON", "TASTE", "BUTTON"}},
+    {&L::gearText, {"VİTES", "GANG", "GEAR"}},
+    {&L::onText, {"AÇIK", "AN", "ON"}},
+    {&L::offText, {"KAPALI", "AUS", "OFF"}},
+    {&L::graphicText, {"GRAFİK", "GRAFIK", "GRAPHIC"}},
+    {&L::lowText, {"DÜŞÜK", "NIEDRIG", "LOW"}},
+    {&L::mediumText, {"ORTA", "MITTEL", "MEDIUM"}},
+    {&L::highText, {"YÜKSEK", "HOCH", "HIGH"}},
+    {&L::unitsText, {"BİRİMLER", "EINHEITEN", "UNITS"}},
+    // game modes, maps, car garage and customization
+    {&L::checkPointModeText, {"CHECKPOİNT MODU", "CHECKPOINT MODUS", "CHECKPOINT MODE"}},
+    {&L::freeModeText, {"SERBEST MOD", "FREIER MODUS", "FREE MODE"}},
+    {&L::trafficModeText, {"TRAFİK MODU", "VERKEHRSMODUS", "TRAFFIC MODE"}},
+    {&L::driftModeText, {"DRİFT MODU", "DRIFTMODUS", "DRIFT MODE"}},
+    {&L::city1, {"ŞEHİR 1", "STADT 1", "CITY 1"}},
+    {&L::city2, {"ŞEHİR 2", "STADT 2", "CITY 2"}},
+    {&L::selectText, {"SEÇ", "WÄHLEN", "SELECT"}},
+    {&L::selectedText, {"SEÇİLDİ", "AUSGEWÄHLT", "SELECTED"}},
+    {&L::buyText, {"SATIN AL", "KAUFEN", "BUY"}},
+    {&L::customizeText, {"ÖZELLEŞTİR", "ANPASSEN", "CUSTOMIZE"}},
+    {&L::wheelSmokeText, {"Tekerlek Dumanı", "Rad Rauch", "Wheel Smoke"}},
+    {&L::saveText, {"Kaydet", "Sparen", "Save"}},
+    {&L::toUnlockText, {"AÇMAK iÇiN", "AUFSCHLIESSEN", "TO UNLOCK"}},
+    {&L::reachText, {"-Ulaş", "-Erreichen", "-Reach"}},
+    {&L::orText, {"ya da", "oder", "or"}},
+    {&L::fiveDayText, {"5 gün ard arda oyuna giriş yapın.", "Melden Sie sich am Spiel für 5 Tage an.", "Log in to the game for 5 days."}},
+    {&L::insufficientMoneyText, {"Yetersiz para ya da KM", "Nicht genügend geld oder KM", "Insufficient money or KM"}},
+    {&L::carText, {"Araba", "Auto", "Car"}},
+    {&L::loadingText, {"Yükleniyor...", "Laden...", "Loading..."}},
+};
+
+const char* const kDays[7][3] = {
+    {"İlk Gün", "Erster Tag", "First Day"},
+    {"İkinci Gün", "Zweiter Tag", "Second Day"},
+    {"Üçüncü Gün", "Dritter Tag", "Thirth Day"},
+    {"Dördüncü Gün", "Vierter Tag", "Fourth Day"},
+    {"Beşinci Gün", "Fünfter Tag", "Fifth Day"},
+    {"Altıncı Gün", "Sechster Tag", "Sixth Day"},
+    {"Yedinci Gün", "Siebte Tag", "Seventh Day"},
+};
+const char* const kCollect[3] = {"ÖDÜLÜ AL", "GEWINNEN", "WIN REWARD"};
+const char* const kSettingsTitle[3] = {"Ayarlar", "Einstellungen", "Settings"};
+const char* const kCodes[3] = {"TR", "ALM", "ENG"};
+
+} // namespace
+
+void languageSystem::onCreate() {
+    const std::string code = tv::store().getString(keys::Language);
+    if (code == "TR") SetTurkish();
+    else if (code == "ALM") SetGerman();
+    else SetEnglish();
+}
+
+void languageSystem::onStart() { SetEnglish(); }
+
+void languageSystem::changeLanguage(const std::string& language) {
+    if (language == "Turkish") SetTurkish();
+    else if (language == "German") SetGerman();
+    else SetEnglish();
+}
+
+void languageSystem::SetTurkish() { apply(0); }
+void languageSystem::SetGerman() { apply(1); }
+void languageSystem::SetEnglish() { apply(2); }
+
+void languageSystem::apply(int language) {
+    tv::store().setString(keys::Language, kCodes[language]);
+    for (const Entry& e : kLabels)
+        if (tv::Text* t = (this->*e.field).get()) t->text = e.text[language];
+    for (size_t i = 0; i < 7 && i < days.size(); ++i)
+        if (days[i]) days[i]->text = kDays[i][language];
+    if (dailyRewardsPanel && dailyRewardsPanel->isShown())
+        for (auto& caption : winRewardButtonsText)
+            if (caption) caption->text = kCollect[language];
+    if (settingsPanel && settingsPanel->isShown() && panelHeaderText) panelHeaderText->text = kSettingsTitle[language];
+}
