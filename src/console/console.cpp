@@ -39,6 +39,9 @@ bool splitCommand(std::string_view line, std::vector<std::string>& words, std::v
                 if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
                     word += line[i + 1];
                     i += 2;
+                } else if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+                    word += '\n'; // a line break inside a text
+                    i += 2;
                 } else if (line[i] == '"') {
                     closed = true;
                     ++i;

@@ -40,7 +40,8 @@ private:
     bool quit_ = false;
 };
 
-/// Splits a command line into words; double quotes group words (`\"` inside them is a quote).
+/// Splits a command line into words; double quotes group words (inside them `\"` is a quote,
+/// `\\` a backslash and `\n` a line break).
 /// Returns false for an unterminated quote. A `#` outside quotes starts a comment.
 bool splitCommand(std::string_view line, std::vector<std::string>& words, std::vector<bool>& quoted);
 
