@@ -1,0 +1,83 @@
+#include "localization/language_system_for_pause.h"
+
+#include <string>
+
+#include "platform/scene.h"
+#include "platform/store.h"
+#include "profile/keys.h"
+
+struct languageSystemForPause::Texts {
+    const char* gamePaused;
+    const char* resume;
+    const char* restart;
+    const char* returnToMenu;
+    const char* language;
+    const char* credits;
+    const char* controls;
+    const char* tilt;
+    const char* steeringWheel;
+    const char* buttons;
+    const char* rateUs;
+    const char* score;
+    const char* moneyEarned;
+    const char* highScore;
+    const char* loading;
+};
+
+namespace {
+
+constexpr languageSystemForPause::Texts kTurkish{
+    "OYUN DURDU", "Devam et", "Yeniden Başlat", "Menüye Dön", "DİL", "GELİŞTİRİCİLER", "KONTROLLER",
+    "Sensör", "Direksiyon", "Buton", "BİZİ OYLA!", "Skor :", "Kazanılan Para :", "Yüksek Skor :",
+    "Yükleniyor..."};
+constexpr languageSystemForPause::Texts kGerman{
+    "SPIEL PAUSIERT", "Fortsetzen", "Neustart", "Zurück zum Menü", "SPRACHE", "ENTWICKLER", "KONTROLLEN",
+    "Neigung", "Lenkrad", "Taste", "BEWERTEN SIE UNS!", "Ergebnis :", "Verdientes Geld :", "Highscore :",
+    "Laden..."};
+constexpr languageSystemForPause::Texts kEnglish{
+    "GAME PAUSED", "Resume", "Restart", "Return to Menu", "LANGUAGE", "DEVELOPERS", "CONTROLS",
+    "Tilt", "Steering Wheel", "Button", "RATE US!", "Score :", "Money Earned :", "High Score :",
+    "Loading..."};
+
+void put(const tv::Ref<tv::Text>& label, const char* text) {
+    if (label) label->text = text;
+}
+
+} // namespace
+
+void languageSystemForPause::onCreate() {
+    const std::string code = tv::store().getString(keys::Language);
+    if (code == "TR") SetTurkish();
+    else if (code == "ALM") SetGerman();
+    else SetEnglish();
+}
+
+void languageSystemForPause::onStart() {
+    SetEnglish();
+    tv::store().setString(keys::Language, "ENG");
+}
+
+void languageSystemForPause::SetTurkish() { apply("TR", kTurkish); }
+void languageSystemForPause::SetGerman() { apply("ALM", kGerman); }
+void languageSystemForPause::SetEnglish() { apply("ENG", kEnglish); }
+
+void languageSystemForPause::apply(const char* code, const Texts& t) {
+    tv::store().setString(keys::Language, code);
+    put(gamePausedText, t.gamePaused);
+    put(resumeTest, t.resume);
+    put(restartText, t.restart);
+    put(returnToMenuText, t.returnToMenu);
+    put(languageText, t.language);
+    put(creditsText, t.credits);
+    put(controlsText, t.controls);
+    put(tiltControlText, t.tilt);
+    put(steeringWheelControlText, t.steeringWheel);
+    put(buttonsControlText, t.buttons);
+    put(rateUsText, t.rateUs);
+    put(loadingText, t.loading);
+    if (tv::loadedSceneName() == "DriftArena") {
+        put(scoreText, t.score);
+        put(moneyEarnedText, t.moneyEarned);
+        put(highScoreText, t.highScore);
+    }
+}

@@ -1,0 +1,36 @@
+// The in-game text catalogue: pause panel, loading screen and the drift result captions.
+#pragma once
+#include "platform/object.h"
+#include "platform/ui.h"
+
+/// Writes one language's texts into the driving scene's fixed labels: the stored language
+/// when created, English (stored as "ENG") before the first frame.
+class languageSystemForPause : public tv::Component {
+public:
+    tv::Ref<tv::Text> gamePausedText;           ///< pause panel title
+    tv::Ref<tv::Text> resumeTest;               ///< resume button
+    tv::Ref<tv::Text> restartText;              ///< restart button
+    tv::Ref<tv::Text> returnToMenuText;         ///< return-to-garage button
+    tv::Ref<tv::Text> languageText;             ///< language row label
+    tv::Ref<tv::Text> creditsText;              ///< developers item
+    tv::Ref<tv::Text> controlsText;             ///< control-scheme row label
+    tv::Ref<tv::Text> tiltControlText;          ///< tilt choice
+    tv::Ref<tv::Text> steeringWheelControlText; ///< steering-wheel choice
+    tv::Ref<tv::Text> buttonsControlText;       ///< buttons choice
+    tv::Ref<tv::Text> rateUsText;               ///< rate-us button
+    tv::Ref<tv::Text> scoreText;                ///< drift result caption (written in "DriftArena" only)
+    tv::Ref<tv::Text> moneyEarnedText;          ///< drift result caption ("DriftArena" only)
+    tv::Ref<tv::Text> highScoreText;            ///< drift result caption ("DriftArena" only)
+    tv::Ref<tv::Text> loadingText;              ///< loading screen label
+
+    void onCreate() override;
+    void onStart() override;
+    void SetTurkish();                          ///< stores "TR" and applies Turkish
+    void SetGerman();                           ///< stores "ALM" and applies German
+    void SetEnglish();                          ///< stores "ENG" and applies English
+
+    struct Texts;                               ///< one language's texts
+
+private:
+    void apply(const char* code, const Texts& texts);
+};

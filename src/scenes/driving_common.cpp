@@ -1,0 +1,313 @@
+// [SECTION] index: dashboard helpers · car templates · interface · scene frame · stored names
+#include "scenes/driving_common.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "garage/check_settings.h"
+#include "driving/bonus_earner.h"
+#include "driving/car_drifting.h"
+#include "driving/car_utilities.h"
+#include "driving/checkpoint_system.h"
+#include "driving/pause_menu.h"
+#include "driving/scene_setup.h"
+#include "localization/language_system_for_pause.h"
+#include "platform/app.h"
+#include "platform/audio.h"
+#include "platform/config.h"
+#include "platform/physics.h"
+#include "platform/traffic.h"
+#include "platform/vehicle.h"
+#include "profile/keys.h"
+#include "scenes/ad_objects.h"
+#include "scenes/cars.h"
+#include "scenes/ui_kit.h"
+
+namespace scenes {
+
+// [SECTION] dashboard helpers
+
+namespace {
+
+tv::VehicleController* playerCar() {
+    tv::Object* car = tv::findWithTag("Player");
+    return car ? car->getComponent<tv::VehicleController>() : nullptr;
+}
+
+/// The steering area of the dashboard: the wheel, or the left and right buttons, by the
+/// settings; with the buttons it sets the steering value itself.
+class DashboardSteering : public tv::Component {
+public:
+    tv::Ref<tv::SteeringControl> steering;
+    tv::Ref<tv::Object> wheel;
+    tv::Ref<tv::PedalButton> left, right;
+    void onUpdate() override {
+        const tv::VehicleSettings& s = tv::vehicleSettings();
+        const bool buttons = !s.steerByTilt && !s.steerByWheel;
+        if (wheel && wheel->activeSelf() != s.steerByWheel) wheel->setActive(s.steerByWheel);
+        for (auto* b : {left.get(), right.get()})
+            if (b && b->object().activeSelf() != buttons) b->object().setActive(buttons);
+        if (buttons && steering && left && right)
+            steering->value = (right->isHeld() ? 1.0f : 0.0f) - (left->isHeld() ? 1.0f : 0.0f);
+    }
+};
+
+/// The speed of the player car in the unit of the settings.
+class SpeedDisplay : public tv::Component {
+public:
+    void onUpdate() override {
+        auto* text = object().getComponent<tv::Text>();
+        tv::VehicleController* car = playerCar();
+        if (!text || !car) return;
+        float v = car->speedKmh();
+        if (tv::vehicleSettings().speedUnit == tv::SpeedUnit::Mph) v *= 0.621371f;
+        text->text = std::to_string(static_cast<int>(std::lround(v)));
+    }
+};
+
+/// A point behind and above the player car, where the chase camera looks from.
+class ChaseAnchor : public tv::Component {
+public:
+    void onLateUpdate() override {
+        tv::Object* car = tv::findWithTag("Player");
+        if (!car) return;
+        tv::Vec3 back = car->forward();
+        back.y = 0.0f;
+        back = tv::normalized(back);
+        object().setPosition(car->position() - back * 7.0f + tv::Vec3{0, 3, 0});
+    }
+};
+
+tv::PedalButton& pedal(std::string name, tv::Object& parent, kit::Rect r, const char* sprite) {
+    tv::Object& o = kit::panel(std::move(name), parent, r, {1, 1, 1, 0.85f});
+    o.getComponent<tv::Image>()->sprite = sprite;
+    return o.addComponent<tv::PedalButton>();
+}
+
+tv::Button& iconButton(std::string name, tv::Object& parent, kit::Rect r, const char* sprite) {
+    tv::Button& b = kit::button(std::move(name), parent, r);
+    b.object().getComponent<tv::Image>()->sprite = sprite;
+    return b;
+}
+
+template <class T>
+void callOnPlayer(void (T::*fn)()) {
+    if (tv::Object* car = tv::findWithTag("Player"))
+        if (T* c = car->getComponent<T>()) (c->*fn)();
+}
+
+} // namespace
+
+// [SECTION] car templates
+
+std::vector<tv::Prefab> playerCarTemplates(const CarTemplateKit& kit) {
+    std::vector<tv::Prefab> out;
+    const int pickupMoney = tv::configInt("driving.pickupMoney");
+    const int checkpointMoney = tv::configInt("driving.checkpointMoney");
+    for (int i = 0; i < carCount(); ++i) {
+        out.push_back({carName(i), [i, kit, pickupMoney, checkpointMoney](tv::Object& root) {
+                           root.setTag("Player");
+                           buildCarModel(root, i, defaultCarMaterials(i));
+                           auto& body = root.addComponent<tv::BoxCollider>();
+                           body.size = {1.8f, 1.3f, 4.4f};
+                           body.center = {0, 0.75f, 0};
+                           root.addComponent<tv::VehicleController>();
+                           tv::Object& traffic = tv::createObject("TrafficSpawner", &root);
+                           traffic.addComponent<tv::TrafficSpawner>();
+                           traffic.setActive(kit.trafficActive);
+                           if (kit.drifting) {
+                               root.addComponent<CarDrifting>().time = kit.driftSeconds;
+                           } else {
+                               root.addComponent<BonusEarner>(pickupMoney, checkpointMoney);
+                               root.addComponent<checkpointSystem>();
+                           }
+                           root.addComponent<DistanceCalculator>();
+                           root.addComponent<CarJumper>();
+                           root.addComponent<FlyingCar>();
+                       }});
+    }
+    return out;
+}
+
+void buildCarSpawner(tv::Vec3 at, tv::Quat rotation, const CarTemplateKit& kit) {
+    tv::Object& point = kit::node("SpawnPoint", nullptr, at, rotation);
+    tv::Object& node = kit::node("CarSpawner", nullptr, at, rotation);
+    auto& spawner = node.addComponent<CarSpawner>();
+    spawner.spawnTransform = &point;
+    spawner.cars = playerCarTemplates(kit);
+}
+
+// [SECTION] interface
+
+namespace {
+
+void buildDashboard(DrivingScene& s) {
+    tv::Object& dash = kit::canvas("Canvas_Dashboard", 1);
+    s.dashboard = &dash;
+    pedal("Pedal_Brake", dash, {950, 520, 120, 170}, "pedal_brake");
+    pedal("Pedal_Gas", dash, {1110, 480, 130, 210}, "pedal_gas");
+    s.handbrake = &pedal("Button_Handbrake", dash, {1110, 330, 130, 120}, "button_handbrake").object();
+    // The pause menu's gear slot: an empty place the handbrake takes in the arenas.
+    s.gearSlot = &kit::panel("GearSlot", dash, {950, 360, 120, 120}, {0, 0, 0, 0});
+    tv::Button& gear = iconButton("Button_Gear", dash, {950, 360, 120, 70}, "button_gear_up");
+    gear.onClick.push_back([] { if (auto* car = playerCar()) car->shiftUp(); });
+    iconButton("Button_GearDown", gear.object(), {0, 80, 120, 70}, "button_gear_down").onClick.push_back([] {
+        if (auto* car = playerCar()) car->shiftDown();
+    });
+    s.gearButton = &gear.object();
+
+    tv::Object& steer = kit::panel("Steering", dash, {40, 420, 280, 280}, {0, 0, 0, 0});
+    auto& control = steer.addComponent<tv::SteeringControl>();
+    auto& area = steer.addComponent<DashboardSteering>();
+    area.steering = &control;
+    tv::Object& wheel = kit::panel("SteeringWheel", steer, {0, 0, 280, 280}, {1, 1, 1, 0.85f});
+    wheel.getComponent<tv::Image>()->sprite = "steering_wheel";
+    area.wheel = &wheel;
+    area.left = &pedal("Button_SteerLeft", steer, {0, 120, 130, 140}, "button_left");
+    area.right = &pedal("Button_SteerRight", steer, {150, 120, 130, 140}, "button_right");
+
+    tv::Button& reset = iconButton("Button_Reset", dash, {1180, 20, 80, 80}, "button_reset");
+    reset.onClick.push_back([] { callOnPlayer(&ManualResetCar::resetCarButton); });
+    s.resetButton = &reset.object();
+    iconButton("Button_Repair", dash, {1080, 20, 80, 80}, "button_repair").onClick.push_back([] {
+        callOnPlayer(&RepairScript::RepairCar);
+    });
+    kit::label("Text_Speed", dash, {540, 640, 200, 60}, "0", 40).object().addComponent<SpeedDisplay>();
+}
+
+// Pause panel; returns it. Its captions are the text catalogue's.
+tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
+    tv::Object& canvas = kit::canvas("Canvas_Pause", 10);
+    tv::Object& panel = kit::panel("Panel_Pause", canvas, {290, 60, 700, 600}, {0, 0, 0, 0.8f});
+    auto caption = [](tv::Button& b) { return b.object().getComponentInChildren<tv::Text>(true); };
+    texts.gamePausedText = &kit::label("Text_GamePaused", panel, {0, 20, 700, 60}, "GAME PAUSED", 40);
+    s.resumeButton = &kit::button("Button_Resume", panel, {200, 100, 300, 60}, "Resume");
+    s.restartButton = &kit::button("Button_Restart", panel, {200, 170, 300, 60}, "Restart");
+    s.returnButton = &kit::button("Button_ReturnMenu", panel, {200, 240, 300, 60}, "Return to Menu");
+    tv::Button& rate = kit::button("Button_RateUs", panel, {200, 310, 300, 60}, "RATE US!");
+    texts.resumeTest = caption(*s.resumeButton);
+    texts.restartText = caption(*s.restartButton);
+    texts.returnToMenuText = caption(*s.returnButton);
+    texts.rateUsText = caption(rate);
+
+    texts.languageText = &kit::label("Text_Language", panel, {20, 390, 200, 40}, "LANGUAGE", 24);
+    tv::Button& tr = iconButton("Button_Language_Turkish", panel, {240, 390, 60, 40}, "flag_tr");
+    tv::Button& de = iconButton("Button_Language_German", panel, {310, 390, 60, 40}, "flag_de");
+    tv::Button& en = iconButton("Button_Language_English", panel, {380, 390, 60, 40}, "flag_en");
+    tr.onClick.push_back([t = tv::Ref<languageSystemForPause>(&texts)] { if (t) t->SetTurkish(); });
+    de.onClick.push_back([t = tv::Ref<languageSystemForPause>(&texts)] { if (t) t->SetGerman(); });
+    en.onClick.push_back([t = tv::Ref<languageSystemForPause>(&texts)] { if (t) t->SetEnglish(); });
+    texts.creditsText = &kit::label("Text_Developers", panel, {460, 390, 220, 40}, "DEVELOPERS", 24);
+
+    texts.controlsText = &kit::label("Text_Controls", panel, {20, 450, 200, 40}, "CONTROLS", 24);
+    tv::Button& tilt = kit::button("Button_Control_Tilt", panel, {230, 450, 140, 50}, "Tilt");
+    tv::Button& wheel = kit::button("Button_Control_SteeringWheel", panel, {380, 450, 160, 50}, "Steering Wheel");
+    tv::Button& buttons = kit::button("Button_Control_Buttons", panel, {550, 450, 130, 50}, "Button");
+    texts.tiltControlText = caption(tilt);
+    texts.steeringWheelControlText = caption(wheel);
+    texts.buttonsControlText = caption(buttons);
+    PauseMenu& pause = *s.pause;
+    pause.tiltControl = tilt.object().getComponent<tv::Image>();
+    pause.steeringWheelControl = wheel.object().getComponent<tv::Image>();
+    pause.buttonControl = buttons.object().getComponent<tv::Image>();
+    pause.controlSprites = {"control_tilt",   "control_tilt_selected",    "control_wheel",
+                            "control_wheel_selected", "control_buttons", "control_buttons_selected"};
+    const tv::Ref<PauseMenu> p(&pause);
+    tilt.onClick.push_back([p] { if (p) p->hassasiyet("Tilt"); });
+    wheel.onClick.push_back([p] { if (p) p->dreksiyom("Steering Wheel"); });
+    buttons.onClick.push_back([p] { if (p) p->ttuş("Buttons"); });
+
+    tv::Toggle& musicToggle = kit::toggle("Toggle_Music", panel, {200, 520, 140, 50}, "");
+    tv::Toggle& soundToggle = kit::toggle("Toggle_Sound", panel, {360, 520, 140, 50}, "");
+    musicToggle.onValueChanged.push_back([p](bool) { if (p) p->Music(); });
+    soundToggle.onValueChanged.push_back([p](bool) { if (p) p->Sound(); });
+    pause.musicToggle = &musicToggle;
+    pause.soundToggle = &soundToggle;
+    return panel;
+}
+
+} // namespace
+
+// [SECTION] scene frame
+
+DrivingScene buildDrivingScene() {
+    DrivingScene s;
+    kit::node("Main Camera", nullptr, {0, 3, -8}).addComponent<tv::Camera>();
+    kit::node("Sun", nullptr, {0, 50, 0}, tv::fromEuler(50, -30, 0)).addComponent<tv::Light>();
+    s.cameraTarget = &kit::node("CameraTarget");
+    s.cameraTarget->addComponent<ChaseAnchor>();
+
+    buildDashboard(s);
+    tv::Object& hud = kit::canvas("Canvas_Hud", 2);
+    s.hud = &hud;
+    tv::Object& controls = kit::node("DrivingControls", &hud);
+    controls.addComponent<tv::RectLayout>().width = 1280;
+    s.drivingControls = &controls;
+    s.pauseButton = &iconButton("Button_Pause", controls, {20, 20, 80, 80}, "button_pause");
+    buildDrivingAds(hud);
+
+    tv::Object& loadingCanvas = kit::canvas("Canvas_Loading", 50);
+    tv::Object& loading = kit::panel("LoadingScreen", loadingCanvas, {0, 0, 1280, 720}, {0.06f, 0.06f, 0.08f, 1});
+    tv::Text& loadingText = kit::label("Text_Loading", loading, {340, 320, 600, 80}, "Loading...", 44);
+    loading.setActive(false);
+
+    // The controllers come after the interface, so they write it last in a frame.
+    tv::Object& controller = kit::node("GameController");
+    s.controller = &controller;
+    s.pause = &controller.addComponent<PauseMenu>();
+    s.texts = &controller.addComponent<languageSystemForPause>();
+    s.texts->loadingText = &loadingText;
+    tv::Object& pausePanel = buildPausePanel(s, *s.texts);
+    PauseMenu& pause = *s.pause;
+    pause.pauseCanvas = &pausePanel;
+    pause.dashboardCanvas = s.dashboard;
+    pause.gear = s.gearSlot;
+    pause.handbrake = s.handbrake;
+    pause.loadingScreen = &loading;
+
+    kit::node("Settings").addComponent<CheckSettings>().gear = s.gearButton;
+
+    tv::Object& utilities = kit::node("CarUtilities");
+    utilities.addComponent<ManualResetCar>();
+    utilities.addComponent<RepairScript>();
+    auto& lights = utilities.addComponent<Fren>();
+    if (tv::Object* brake = s.dashboard->findChild("Pedal_Brake")) lights.target = brake->getComponent<tv::PedalButton>();
+    return s;
+}
+
+// [SECTION] stored names
+
+namespace {
+std::vector<std::pair<std::string, std::string>>& claims() {
+    static std::vector<std::pair<std::string, std::string>> c;
+    return c;
+}
+} // namespace
+
+const std::vector<std::pair<std::string, std::string>>& claimedStoredNames() { return claims(); }
+
+void beginStoredNames(const std::string& scene) {
+    auto& c = claims();
+    c.erase(std::remove_if(c.begin(), c.end(), [&](auto& e) { return e.first == scene; }), c.end());
+}
+
+bool claimStoredName(const std::string& scene, const std::string& name) {
+    if (keys::isCatalogueKey(name)) {
+        tv::logLine("scenes: \"" + scene + "\" names an object \"" + name +
+                    "\", a key of the player profile; the object is left out");
+        return false;
+    }
+    auto& c = claims();
+    auto it = std::find_if(c.begin(), c.end(), [&](auto& e) { return e.second == name; });
+    if (it == c.end()) {
+        c.emplace_back(scene, name);
+        return true;
+    }
+    tv::logLine("scenes: \"" + scene + "\" names an object \"" + name + "\" that \"" + it->first +
+                "\" already stores under that name; the object is left out");
+    return false;
+}
+
+std::shared_ptr<tv::Material> paint(const char* name, tv::Color c) { return tv::makeMaterial(name, c); }
+
+} // namespace scenes
