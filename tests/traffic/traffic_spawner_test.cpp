@@ -162,6 +162,26 @@ TEST(TrafficSpawner, CarsQueueBehindTheStoppedPlayerAndNeverDriveThroughIt) {
     EXPECT_GT(moved, 5.0f);
 }
 
+TEST(TrafficSpawner, APlayerCuttingInCloserThanBrakingAllowsIsNotDrivenInto) {
+    const LaneSpec ring{circle({0, 0, 0}, 100.0f, 96, true), true, 60.0f};
+    TrafficScene scene({ring}, {0, 0, 0}, {0, 0, 1}, [](TrafficSpawner& s) { s.maxCars = 1; });
+    scene.seconds(6);   // up to speed
+    auto cars = scene.cars();
+    ASSERT_EQ(cars.size(), 1u);
+    Object* car = cars.begin()->second;
+    // Three metres in front of its bumper, at 60 km/h: no brake stops a car in that.
+    const Vec3 fwd = car->forward();
+    const Vec3 at = car->position() + fwd * (kCarHalf + kPlayerHalf + 3.0f);
+    scene.player->local().position = at;
+    scene.player->local().rotation = lookRotation(fwd);
+    float nearest = 1e9f;
+    for (int f = 0; f < 60; ++f) {
+        scene.frames(1);
+        nearest = std::min(nearest, flatDist(car->position(), at));
+    }
+    EXPECT_GE(nearest, kCarHalf + kPlayerHalf + 0.2f);
+}
+
 TEST(TrafficSpawner, CarsFartherThanTheRemovalRadiusGoAndNewOnesComeRoundThePlayer) {
     const auto lanes = twoRings(100.0f);
     TrafficScene scene(lanes, {0, 0, 0}, {0, 0, 1});
@@ -254,10 +274,11 @@ TEST(TrafficSpawner, AtTheEndOfAnOpenLaneCarsJoinTheRoadItMeetsOrLeave) {
 }
 
 TEST(TrafficSpawner, CarsOnCrossingRingsWaitForEachOtherButNeverForGood) {
-    // Two rings cross twice; every car must keep going round.
+    // Two busy rings cross twice: cars reach the crossings together and must not wait there
+    // for each other for good.
     const std::vector<LaneSpec> lanes{{circle({-60, 0, 0}, 80.0f, 96, true), true, 50.0f},
                                       {circle({60, 0, 0}, 80.0f, 96, false), true, 50.0f}};
-    TrafficScene scene(lanes, {0, 0, 0}, {0, 0, 1}, [](TrafficSpawner& s) { s.maxCars = 14; });
+    TrafficScene scene(lanes, {0, 0, 0}, {0, 0, 1}, [](TrafficSpawner& s) { s.maxCars = 30; });
     scene.frames(1);
     std::map<std::string, float> travelled;
     auto last = scene.positions();
@@ -267,7 +288,7 @@ TEST(TrafficSpawner, CarsOnCrossingRingsWaitForEachOtherButNeverForGood) {
             if (last.count(name)) travelled[name] += flatDist(p, last[name]);
         last = scene.positions();
     }
-    ASSERT_EQ(scene.spawner->liveCars(), 14);
+    ASSERT_EQ(scene.spawner->liveCars(), 30);
     for (auto& [name, d] : travelled) EXPECT_GT(d, 300.0f) << name << " got stuck at the crossing";
 }
 
