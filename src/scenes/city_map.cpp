@@ -113,6 +113,19 @@ struct Road {
     float halfWidth() const { return static_cast<float>(lanesEachWay) * kLaneWidth + kShoulder; }
 };
 
+// Calls fn(index, a, b, arc) for each segment a-b of the road's centre line; arc is the
+// distance along the road to a.
+template <class Fn> void forEachSegment(const Road& road, Fn fn) {
+    const size_t n = road.pts.size();
+    const size_t segs = road.closed ? n : n - 1;
+    float arc = 0.0f;
+    for (size_t i = 0; i < segs; ++i) {
+        const Vec3 a = road.pts[i], b = road.pts[(i + 1) % n];
+        fn(i, a, b, arc);
+        arc += tv::distance(a, b);
+    }
+}
+
 // Ground that is not road but stays free of buildings (the river and its banks).
 struct Keepout {
     std::vector<Vec3> pts;
@@ -451,12 +464,10 @@ private:
     void roadSurface(int index, tv::Object& parent) {
         const Road& road = m_.roads[static_cast<size_t>(index)];
         const size_t n = road.pts.size();
-        const size_t segs = road.closed ? n : n - 1;
         const float hw = road.halfWidth();
         // Crossing roads lie at slightly different heights so their surfaces never fight.
         const float top = kRoadTop + 0.002f * static_cast<float>(index % 3);
-        for (size_t i = 0; i < segs; ++i) {
-            const Vec3 a = road.pts[i], b = road.pts[(i + 1) % n];
+        forEachSegment(road, [&](size_t i, Vec3 a, Vec3 b, float) {
             // Pieces overlap at their joints by enough to close the outside of a bend.
             auto joint = [&](size_t v) {
                 if (!road.closed && (v == 0 || v == n - 1)) return 0.0f;
@@ -468,7 +479,7 @@ private:
             const Vec3 d = tv::normalized(b - a);
             const Vec3 a2 = a - d * e0, b2 = b + d * e1;
             flatStrip("Road_" + road.name, &parent, a2, b2, 2.0f * hw, top, 0.0f, pal_.asphalt);
-        }
+        });
     }
 
     // True where p lies on another road's surface (a junction).
@@ -476,12 +487,9 @@ private:
 
     void roadMarkings(int index, tv::Object& parent) {
         const Road& road = m_.roads[static_cast<size_t>(index)];
-        const size_t n = road.pts.size();
-        const size_t segs = road.closed ? n : n - 1;
         const float hw = road.halfWidth();
         const float top = kRoadTop + 0.002f * static_cast<float>(index % 3) + 0.008f;
-        for (size_t i = 0; i < segs; ++i) {
-            const Vec3 a = road.pts[i], b = road.pts[(i + 1) % n];
+        forEachSegment(road, [&](size_t, Vec3 a, Vec3 b, float) {
             const float len = tv::distance(a, b);
             const Vec3 d = tv::normalized(b - a);
             // Runs of the segment outside junctions, found by stepping along it.
@@ -499,7 +507,7 @@ private:
                 }
                 if (last) break;
             }
-        }
+        });
     }
 
     // One stretch of lines: the yellow centre pair, white edges, dashed lane dividers.
@@ -534,13 +542,10 @@ private:
 
     void streetLamps(int index) {
         const Road& road = m_.roads[static_cast<size_t>(index)];
-        const size_t n = road.pts.size();
-        const size_t segs = road.closed ? n : n - 1;
         const float spacing = 50.0f, out = road.halfWidth() + 1.2f;
-        float next = 20.0f, travelled = 0.0f;
+        float next = 20.0f;
         int side = 0;
-        for (size_t i = 0; i < segs; ++i) {
-            const Vec3 a = road.pts[i], b = road.pts[(i + 1) % n];
+        forEachSegment(road, [&](size_t, Vec3 a, Vec3 b, float travelled) {
             const float len = tv::distance(a, b);
             const Vec3 d = tv::normalized(b - a);
             while (next <= travelled + len) {
@@ -558,8 +563,7 @@ private:
                 col.size = {0.3f, 6.5f, 0.3f};
                 col.center = {0, 3.25f, 0};
             }
-            travelled += len;
-        }
+        });
     }
 
     // True when a footprint of half size (hx, hz) at c keeps the sidewalk free of every road.
@@ -613,19 +617,13 @@ private:
     std::vector<Vec3> roadPoints() const {
         std::vector<Vec3> found;
         for (size_t k = 0; k < m_.roads.size(); ++k) {
-            const Road& road = m_.roads[k];
-            const size_t n = road.pts.size();
-            const size_t segs = road.closed ? n : n - 1;
-            float next = 40.0f, travelled = 0.0f;
-            for (size_t i = 0; i < segs; ++i) {
-                const Vec3 a = road.pts[i], b = road.pts[(i + 1) % n];
-                const float len = tv::distance(a, b);
-                for (; next <= travelled + len; next += 80.0f) {
+            float next = 40.0f;
+            forEachSegment(m_.roads[k], [&](size_t, Vec3 a, Vec3 b, float travelled) {
+                for (const float len = tv::distance(a, b); next <= travelled + len; next += 80.0f) {
                     const Vec3 p = a + tv::normalized(b - a) * (next - travelled);
                     if (!inJunction(static_cast<int>(k), p, 8.0f) && tv::distance(p, m_.spawn) > 30.0f) found.push_back(p);
                 }
-                travelled += len;
-            }
+            });
         }
         std::vector<Vec3> ordered;
         std::vector<float> nearest(found.size(), 1e30f);
