@@ -259,6 +259,7 @@ DrivingScene buildDrivingScene() {
     s.texts->loadingText = &loadingText;
     tv::Object& pausePanel = buildPausePanel(s, *s.texts);
     PauseMenu& pause = *s.pause;
+    pausePanel.setActive(false);
     pause.pauseCanvas = &pausePanel;
     pause.dashboardCanvas = s.dashboard;
     pause.gear = s.gearSlot;
