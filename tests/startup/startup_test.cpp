@@ -37,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadingLanguage,
                                            LanguageCase{"German", nullptr, "ALM", "Laden..."},
                                            LanguageCase{"French", nullptr, "ENG", "Loading..."},
                                            LanguageCase{"Turkish", "ALM", "ALM", "Laden..."},
-                                           LanguageCase{"English", "FR", "FR", "Loading..."}));
+                                           LanguageCase{"English", "FR", "FR", "Loading..."}),
+                         [](const auto& info) {
+                             return std::string(info.param.systemLanguage) + "_" + (info.param.stored ? info.param.stored : "none");
+                         });
 
 TEST(Startup, TheGarageLoadsAfterPointFifteenSecondsAndSetsUpAFreshProfile) {
     TempProfile profile;
@@ -66,7 +69,8 @@ TEST(Startup, TheGarageLoadsAfterPointFifteenSecondsAndSetsUpAFreshProfile) {
 
 struct MusicCase {
     int stored;
-    bool pausedInGarage;
+    bool pausedInLoading;   // the loading scene pauses only for exactly 1
+    bool pausedInGarage;    // the garage's music toggle is on for anything but 0
 };
 class MusicAtStart : public ::testing::TestWithParam<MusicCase> {};
 
@@ -79,6 +83,7 @@ TEST_P(MusicAtStart, OneMusicObjectLivesOnAndKeepsThePauseTheLoadingSceneMade) {
     tv::Ref<tv::Object> musicObject = tv::findWithTag("Music");
     ASSERT_TRUE(musicObject);
     double started = musicObject->getComponent<tv::AudioSource>()->startedAt();
+    EXPECT_EQ(musicObject->getComponent<tv::AudioSource>()->isPaused(), GetParam().pausedInLoading);
     for (int i = 0; i < 6; ++i) e.runFrame();
     ASSERT_EQ(e.sceneName(), "Garage");
     ASSERT_TRUE(musicObject) << "the music object must survive the scene load";
@@ -88,7 +93,9 @@ TEST_P(MusicAtStart, OneMusicObjectLivesOnAndKeepsThePauseTheLoadingSceneMade) {
     EXPECT_EQ(source->startedAt(), started) << "the music must not restart";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MusicAtStart, ::testing::Values(MusicCase{1, true}, MusicCase{2, false}, MusicCase{0, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, MusicAtStart,
+                         ::testing::Values(MusicCase{1, true, true}, MusicCase{2, false, true}, MusicCase{0, false, false}),
+                         [](const auto& info) { return "Music" + std::to_string(info.param.stored); });
 
 TEST(Startup, AnalyticsIsSwitchedOnBeforeTheFirstFrame) {
     TempProfile profile;
