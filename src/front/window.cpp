@@ -1,8 +1,14 @@
-// Window mode entry point (the renderer lands in this folder).
+// Window mode: the game in an SDL2 window, optionally driven by a console script whose
+// `frames N` runs N real window frames.
 #include "front/window.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+
+#include "console/console.h"
+#include "engine/engine.h"
+#include "front/window_session.h"
 
 namespace tv {
 
@@ -11,9 +17,27 @@ bool displayAvailable() {
     return (driver && *driver) || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
-int runWindowed(WindowRun&) {
-    std::fprintf(stderr, "torvaline: this build has no window yet; run headless: torvaline --headless --script FILE\n");
-    return 2;
+int runWindowed(WindowRun& run) {
+    front::WindowSession window(run.engine);
+    front::WindowOptions options;
+    options.title = run.title;
+    options.width = run.engine.screenWidth > 0 ? run.engine.screenWidth : 1280;
+    options.height = run.engine.screenHeight > 0 ? run.engine.screenHeight : 720;
+    std::string error;
+    if (!window.open(options, error)) {
+        std::fprintf(stderr, "torvaline: %s\n  to play without a window run: torvaline --headless --script FILE\n",
+                     error.c_str());
+        return 2;
+    }
+    if (run.script) {
+        ConsoleHooks hooks;
+        hooks.runFrame = [&window] { window.frame(); };
+        hooks.screenshot = [&window](const std::string& file, std::string& e) { return window.screenshot(file, e); };
+        Console console(run.engine, run.store, std::cout, hooks);
+        return console.runScript(*run.script, std::cerr);
+    }
+    while (!run.engine.quitRequested() && !window.closeRequested()) window.frame();
+    return 0;
 }
 
 } // namespace tv

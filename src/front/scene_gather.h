@@ -1,0 +1,58 @@
+// What the window draws of the running scene this frame: the shown renderers with their world
+// matrices (wheels turned and steered), the first shown camera and light, and the cars.
+#pragma once
+#include <array>
+#include <vector>
+
+#include "front/gl_math.h"
+#include "platform/render.h"
+#include "platform/vehicle.h"
+
+namespace tv {
+class Engine;
+}
+
+namespace tv::front {
+
+/// One shape to draw.
+struct DrawInstance {
+    Shape shape = Shape::Box;
+    Mat4 model;                    ///< unit shape to world
+    Color color{1, 1, 1, 1};
+    Color emission{0, 0, 0, 1};
+    float smoothness = 0.3f;
+    bool castShadows = true;
+    Vec3 centre;                   ///< bounding sphere, world
+    float radius = 0.0f;
+};
+
+/// A car of the scene and the points its effects come from.
+struct CarView {
+    VehicleController* car = nullptr;
+    Object* object = nullptr;
+    Vec3 position;                 ///< world
+    Quat rotation;
+    Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};   ///< car space, from its renderers
+    std::array<Vec3, 2> rearContacts{};            ///< where the rear tyres touch the road, world
+    bool hasRearWheels = false;
+    std::vector<Vec3> exhausts;                    ///< exhaust outlets, world
+};
+
+/// The scene as the renderer sees it.
+struct SceneSnapshot {
+    std::vector<DrawInstance> instances;
+    Camera* camera = nullptr;
+    Object* cameraObject = nullptr;
+    Light* light = nullptr;
+    Quat lightRotation;
+    std::vector<CarView> cars;
+    void clear();
+};
+
+/// Walks the shown objects of the engine's scene into snapshot (cleared first).
+void gatherScene(const Engine& engine, SceneSnapshot& snapshot);
+
+/// The wheel an object draws: 0..3 for "Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR", else -1.
+int wheelIndex(std::string_view objectName);
+
+} // namespace tv::front

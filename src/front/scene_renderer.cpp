@@ -1,0 +1,479 @@
+// [SECTION] index: shaders · set-up · culling · shadow pass · main pass · particles
+#include "front/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "front/meshes.h"
+
+namespace tv::front {
+
+// [SECTION] shaders
+
+namespace {
+
+constexpr int kInstanceFloats = 36;   // model (16), normal matrix + smoothness (12), colour (4), emission (4)
+
+const char* kLitVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in float aRim;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iN0;
+layout(location = 8) in vec4 iN1;
+layout(location = 9) in vec4 iN2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iEmission;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec3 vEmission;
+out float vRim;
+out float vSmooth;
+out vec4 vShadow;
+void main() {
+    vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = mat3(iN0.xyz, iN1.xyz, iN2.xyz) * aNormal;
+    vColor = iColor;
+    vEmission = iEmission.rgb;
+    vRim = aRim;
+    vSmooth = iN0.w;
+    vShadow = uLightViewProj * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kLitFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vEmission;
+in float vRim;
+in float vSmooth;
+in vec4 vShadow;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+uniform int uShadowTaps;
+uniform float uShadowTexel;
+uniform sampler2DShadow uShadowMap;
+out vec4 fragColor;
+float shadowAt(vec3 p) {
+    if (uShadowTaps == 0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+    float bias = 0.0015;
+    if (uShadowTaps == 1) return texture(uShadowMap, vec3(p.xy, p.z - bias));
+    float s = 0.0;
+    s += texture(uShadowMap, vec3(p.xy + vec2(-0.6, -0.6) * uShadowTexel, p.z - bias));
+    s += texture(uShadowMap, vec3(p.xy + vec2(0.6, -0.6) * uShadowTexel, p.z - bias));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-0.6, 0.6) * uShadowTexel, p.z - bias));
+    s += texture(uShadowMap, vec3(p.xy + vec2(0.6, 0.6) * uShadowTexel, p.z - bias));
+    return s * 0.25;
+}
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 base = mix(vColor.rgb, vec3(0.78, 0.78, 0.8), vRim);
+    float ndl = max(dot(n, -uLightDir), 0.0);
+    float shadow = ndl > 0.0 ? shadowAt(vShadow.xyz / vShadow.w * 0.5 + 0.5) : 1.0;
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 toEye = uCameraPos - vWorld;
+    float dist = length(toEye);
+    vec3 h = normalize(toEye / max(dist, 0.001) - uLightDir);
+    float spec = pow(max(dot(n, h), 0.0), 4.0 + 60.0 * vSmooth) * vSmooth * 0.6;
+    vec3 colour = base * (ambient + uLightColor * ndl * shadow) + uLightColor * spec * shadow + vEmission;
+    float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+    fragColor = vec4(mix(colour, uFogColor, fog * 0.9), vColor.a);
+}
+)";
+
+const char* kDepthVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0)); }
+)";
+
+const char* kDepthFs = R"(#version 330 core
+void main() {}
+)";
+
+const char* kParticleVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kParticleFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    float r2 = dot(vUv, vUv);
+    if (r2 > 1.0) discard;
+    float a = pow(1.0 - r2, 1.5);
+    fragColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+struct Plane {
+    float a, b, c, d;
+};
+
+// The six planes of a view-projection matrix, pointing inwards.
+std::array<Plane, 6> frustumPlanes(const Mat4& m) {
+    std::array<Plane, 6> p{};
+    for (int i = 0; i < 3; ++i)
+        for (int s = 0; s < 2; ++s) {
+            float sign = s == 0 ? 1.0f : -1.0f;
+            Plane& q = p[static_cast<size_t>(i * 2 + s)];
+            q = {m.at(3, 0) + sign * m.at(i, 0), m.at(3, 1) + sign * m.at(i, 1), m.at(3, 2) + sign * m.at(i, 2),
+                 m.at(3, 3) + sign * m.at(i, 3)};
+            float n = std::sqrt(q.a * q.a + q.b * q.b + q.c * q.c);
+            if (n > 0) q = {q.a / n, q.b / n, q.c / n, q.d / n};
+        }
+    return p;
+}
+
+bool insideAll(const std::array<Plane, 6>& planes, Vec3 c, float r, int count) {
+    for (int i = 0; i < count; ++i) {
+        const Plane& p = planes[static_cast<size_t>(i)];
+        if (p.a * c.x + p.b * c.y + p.c * c.z + p.d < -r) return false;
+    }
+    return true;
+}
+
+Color scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
+
+} // namespace
+
+int shadowMapSize(int qualityLevel) { return qualityLevel <= 0 ? 0 : qualityLevel == 1 ? 1024 : 2048; }
+
+// [SECTION] set-up
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& s : shapes_) {
+        glDeleteVertexArrays(1, &s.vao);
+        glDeleteBuffers(1, &s.vbo);
+        glDeleteBuffers(1, &s.ibo);
+    }
+    glDeleteBuffers(1, &instanceVbo_);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &shadowTex_);
+    glDeleteVertexArrays(1, &particleVao_);
+    glDeleteBuffers(1, &particleVbo_);
+}
+
+bool SceneRenderer::init(std::string& error) {
+    if (!lit_.build("scene", kLitVs, kLitFs, error) || !depth_.build("shadow", kDepthVs, kDepthFs, error) ||
+        !particle_.build("particles", kParticleVs, kParticleFs, error))
+        return false;
+    glGenBuffers(1, &instanceVbo_);
+    const tv::Shape kinds[6] = {tv::Shape::Box, tv::Shape::Cylinder, tv::Shape::Sphere,
+                                tv::Shape::Plane, tv::Shape::Cone, tv::Shape::Wheel};
+    for (int i = 0; i < 6; ++i) {
+        Mesh mesh = buildMesh(kinds[i]);
+        Shape& s = shapes_[static_cast<size_t>(static_cast<int>(kinds[i]))];
+        glGenVertexArrays(1, &s.vao);
+        glGenBuffers(1, &s.vbo);
+        glGenBuffers(1, &s.ibo);
+        glBindVertexArray(s.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                     mesh.vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
+        s.indexCount = static_cast<GLsizei>(mesh.indices.size());
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(24));
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        for (GLuint a = 3; a <= 11; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+    }
+    glGenVertexArrays(1, &particleVao_);
+    glGenBuffers(1, &particleVbo_);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    const GLsizei stride = 9 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
+    glBindVertexArray(0);
+    return true;
+}
+
+void SceneRenderer::ensureShadowMap(int size) {
+    if (size == shadowSize_) return;
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &shadowTex_);
+    shadowFbo_ = shadowTex_ = 0;
+    shadowSize_ = size;
+    if (size == 0) return;
+    glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::uploadInstances(const std::vector<const DrawInstance*>& list) {
+    instanceData_.resize(list.size() * kInstanceFloats);
+    float* out = instanceData_.data();
+    for (const DrawInstance* d : list) {
+        std::copy(d->model.m.begin(), d->model.m.end(), out);
+        auto n = normalMatrix(d->model);
+        // A mirrored matrix turns the cofactors inside out.
+        float det = dot(Vec3{d->model.at(0, 0), d->model.at(1, 0), d->model.at(2, 0)}, n[0]);
+        float sign = det < 0 ? -1.0f : 1.0f;
+        for (int c = 0; c < 3; ++c) {
+            out[16 + c * 4 + 0] = n[static_cast<size_t>(c)].x * sign;
+            out[16 + c * 4 + 1] = n[static_cast<size_t>(c)].y * sign;
+            out[16 + c * 4 + 2] = n[static_cast<size_t>(c)].z * sign;
+            out[16 + c * 4 + 3] = c == 0 ? d->smoothness : 0.0f;
+        }
+        const float colour[8] = {d->color.r, d->color.g, d->color.b, d->color.a,
+                                 d->emission.r, d->emission.g, d->emission.b, 1.0f};
+        std::copy(colour, colour + 8, out + 28);
+        out += kInstanceFloats;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), instanceData_.data(),
+                 GL_STREAM_DRAW);
+}
+
+void SceneRenderer::bindInstanceAttributes(size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (GLuint a = 3; a <= 11; ++a) {
+        size_t offset = (first * kInstanceFloats + (a - 3) * 4) * sizeof(float);
+        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    }
+}
+
+// Draws each run of one shape in the (shape-sorted, uploaded) list as one instanced call.
+// With cull, closed shapes hide their back faces; planes are one-sided and drawn from both sides.
+void SceneRenderer::drawGroups(const std::vector<const DrawInstance*>& list, bool cull) {
+    size_t i = 0;
+    while (i < list.size()) {
+        size_t j = i;
+        while (j < list.size() && list[j]->shape == list[i]->shape) ++j;
+        if (cull && list[i]->shape != tv::Shape::Plane) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        Shape& s = shapes_[static_cast<size_t>(static_cast<int>(list[i]->shape))];
+        glBindVertexArray(s.vao);
+        bindInstanceAttributes(i);
+        glDrawElementsInstanced(GL_TRIANGLES, s.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+        i = j;
+    }
+    glBindVertexArray(0);
+}
+
+// [SECTION] main pass (with the shadow pass before it)
+
+void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
+                           int width, int height, const GraphicsSettings& settings) {
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    const Mat4 viewProj = perspective(view.fieldOfView, aspect, view.nearClip, view.farClip) *
+                          viewFrom(view.position, view.rotation);
+    const auto planes = frustumPlanes(viewProj);
+
+    // Culling: opaque and see-through shapes in view, shadow casters near the camera.
+    visible_.clear();
+    transparent_.clear();
+    casters_.clear();
+    for (const DrawInstance& d : scene.instances) {
+        if (d.color.a <= 0.001f) continue;
+        if (insideAll(planes, d.centre, d.radius, 6)) (d.color.a < 0.99f ? transparent_ : visible_).push_back(&d);
+    }
+    auto byShape = [](const DrawInstance* a, const DrawInstance* b) { return a->shape < b->shape; };
+    std::stable_sort(visible_.begin(), visible_.end(), byShape);
+    drawn_ = static_cast<int>(visible_.size() + transparent_.size());
+
+    Vec3 lightDir = scene.light ? rotate(scene.lightRotation, {0, 0, 1}) : normalized({0.35f, -1.0f, 0.45f});
+    lightDir = normalized(lightDir);
+    Color lightColour = scene.light ? scaled(scene.light->color, scene.light->intensity) : Color{1, 0.97f, 0.9f, 1};
+    const int shadowSize = scene.light && scene.light->shadows ? shadowMapSize(settings.qualityLevel) : 0;
+
+    Mat4 lightViewProj;
+    ensureShadowMap(shadowSize);
+    if (shadowSize > 0) {
+        const float radius = std::clamp(settings.shadowDistance * 0.5f, 10.0f, 150.0f);
+        Vec3 forward = rotate(view.rotation, {0, 0, 1});
+        Vec3 centre = view.position + forward * (radius * 0.8f);
+        Vec3 up = std::fabs(lightDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+        Mat4 lightView = viewFrom({}, lookRotation(lightDir, up));
+        Vec3 c = transformPoint(lightView, centre);
+        float texel = 2.0f * radius / static_cast<float>(shadowSize);
+        c.x = std::floor(c.x / texel) * texel;   // whole texels: the shadows do not shimmer
+        c.y = std::floor(c.y / texel) * texel;
+        lightViewProj = orthographic(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius - 200.0f,
+                                     -c.z + radius + 50.0f) *
+                        lightView;
+        const auto lightPlanes = frustumPlanes(lightViewProj);
+        for (const DrawInstance& d : scene.instances)
+            if (d.castShadows && d.color.a > 0.5f && insideAll(lightPlanes, d.centre, d.radius, 4)) casters_.push_back(&d);
+        std::stable_sort(casters_.begin(), casters_.end(), byShape);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        depth_.use();
+        glUniformMatrix4fv(depth_.uniform("uViewProj"), 1, GL_FALSE, lightViewProj.data());
+        uploadInstances(casters_);
+        drawGroups(casters_, false);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    }
+
+    glViewport(0, 0, width, height);
+    glClearColor(view.background.r, view.background.g, view.background.b, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The world is left-handed; the view's mirror turns outward faces clockwise on screen.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+
+    lit_.use();
+    glUniformMatrix4fv(lit_.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
+    glUniformMatrix4fv(lit_.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.data());
+    glUniform3f(lit_.uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(lit_.uniform("uLightColor"), lightColour.r, lightColour.g, lightColour.b);
+    const Color bg = view.background;
+    glUniform3f(lit_.uniform("uAmbientSky"), 0.25f + 0.3f * bg.r, 0.25f + 0.3f * bg.g, 0.28f + 0.3f * bg.b);
+    glUniform3f(lit_.uniform("uAmbientGround"), 0.24f, 0.22f, 0.2f);
+    glUniform3f(lit_.uniform("uCameraPos"), view.position.x, view.position.y, view.position.z);
+    glUniform3f(lit_.uniform("uFogColor"), bg.r, bg.g, bg.b);
+    glUniform2f(lit_.uniform("uFog"), view.farClip * 0.3f, view.farClip);
+    glUniform1i(lit_.uniform("uShadowTaps"), shadowSize == 0 ? 0 : settings.qualityLevel >= 2 ? 4 : 1);
+    glUniform1f(lit_.uniform("uShadowTexel"), shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
+    glUniform1i(lit_.uniform("uShadowMap"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    uploadInstances(visible_);
+    drawGroups(visible_, true);
+
+    // See-through shapes, far to near, over the opaque ones.
+    if (!transparent_.empty()) {
+        std::sort(transparent_.begin(), transparent_.end(), [&](const DrawInstance* a, const DrawInstance* b) {
+            return distance(a->centre, view.position) > distance(b->centre, view.position);
+        });
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        uploadInstances(transparent_);
+        for (size_t i = 0; i < transparent_.size(); ++i) {
+            Shape& s = shapes_[static_cast<size_t>(static_cast<int>(transparent_[i]->shape))];
+            glBindVertexArray(s.vao);
+            bindInstanceAttributes(i);
+            glDrawElementsInstanced(GL_TRIANGLES, s.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        }
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glDisable(GL_CULL_FACE);
+    drawParticles(particles, view, viewProj);
+    glDisable(GL_DEPTH_TEST);
+}
+
+// [SECTION] particles
+
+void SceneRenderer::drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj) {
+    if (particles.empty()) return;
+    Vec3 right = rotate(view.rotation, {1, 0, 0}), up = rotate(view.rotation, {0, 1, 0});
+    Vec3 fwd = rotate(view.rotation, {0, 0, 1});
+    std::vector<const Particle*> order;
+    order.reserve(particles.size());
+    for (auto& p : particles) order.push_back(&p);
+    // Smoke far to near; the glowing flames after it (their order does not matter when added).
+    std::sort(order.begin(), order.end(), [&](const Particle* a, const Particle* b) {
+        if (a->additive != b->additive) return !a->additive;
+        return dot(a->position - view.position, fwd) > dot(b->position - view.position, fwd);
+    });
+    particleData_.clear();
+    size_t firstAdditive = order.size();
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Particle& p = *order[i];
+        if (p.additive && firstAdditive == order.size()) firstAdditive = i;
+        float h = 0.5f * p.size();
+        Color c = p.colour();
+        const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        for (auto& k : corners) {
+            Vec3 at = p.position + right * (k[0] * h) + up * (k[1] * h);
+            particleData_.insert(particleData_.end(), {at.x, at.y, at.z, k[0], k[1], c.r, c.g, c.b, c.a});
+        }
+    }
+    particle_.use();
+    glUniformMatrix4fv(particle_.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData_.size() * sizeof(float)), particleData_.data(),
+                 GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    if (firstAdditive > 0) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(firstAdditive * 6));
+    }
+    if (firstAdditive < order.size()) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(firstAdditive * 6),
+                     static_cast<GLsizei>((order.size() - firstAdditive) * 6));
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+} // namespace tv::front

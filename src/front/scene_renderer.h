@@ -1,0 +1,55 @@
+// Draws the 3D scene with OpenGL 3.3: instanced shapes lit by the sun, shadow mapping whose
+// resolution follows the quality level, and the particles of the effects.
+#pragma once
+#include <epoxy/gl.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "front/camera_rig.h"
+#include "front/effects.h"
+#include "front/gl_program.h"
+#include "platform/app.h"
+
+namespace tv::front {
+
+/// Shadow map side in texels for a quality level (0: no shadows).
+int shadowMapSize(int qualityLevel);
+
+class SceneRenderer {
+public:
+    SceneRenderer() = default;
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+    ~SceneRenderer();
+    bool init(std::string& error);   ///< needs a current GL context
+    /// Draws into the bound framebuffer of width x height pixels.
+    void render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
+                int width, int height, const GraphicsSettings& settings);
+    int drawnLastFrame() const { return drawn_; }   ///< instances that passed culling
+
+private:
+    struct Shape {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    };
+    void uploadInstances(const std::vector<const DrawInstance*>& list);
+    void drawGroups(const std::vector<const DrawInstance*>& list, bool cull);
+    void bindInstanceAttributes(size_t firstInstance);
+    void ensureShadowMap(int size);
+    void drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj);
+
+    GlProgram lit_, depth_, particle_;
+    std::array<Shape, 6> shapes_{};
+    GLuint instanceVbo_ = 0;
+    std::vector<float> instanceData_;
+    GLuint shadowFbo_ = 0, shadowTex_ = 0;
+    int shadowSize_ = 0;
+    GLuint particleVao_ = 0, particleVbo_ = 0;
+    std::vector<float> particleData_;
+    std::vector<const DrawInstance*> visible_, casters_, transparent_;
+    int drawn_ = 0;
+};
+
+} // namespace tv::front

@@ -1,0 +1,373 @@
+// [SECTION] index: shaders · set-up · primitives · elements · icons · drawing
+#include "front/ui_renderer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/colour_picker.h"
+#include "platform/ui.h"
+#include "platform/vehicle.h"
+#include "platform/web.h"
+
+namespace tv::front {
+
+// [SECTION] shaders
+
+namespace {
+
+constexpr int kVertexFloats = 12;   // position (2), uv (2), colour (4), mode, radius, width, height
+
+const char* kUiVs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aParams;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vParams;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vParams = aParams;
+    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vParams;
+uniform sampler2D uTex;
+out vec4 fragColor;
+vec3 hsv(float h, float s, float v) {
+    vec3 k = clamp(abs(mod(h * 6.0 + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0);
+    return v * mix(vec3(1.0), k, s);
+}
+void main() {
+    int mode = int(vParams.x + 0.5);
+    if (mode == 0) {
+        float a = 1.0;
+        float r = vParams.y;
+        if (r > 0.0) {
+            vec2 size = vParams.zw;
+            vec2 q = abs(vUv * size - size * 0.5) - (size * 0.5 - r);
+            float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+            a = clamp(0.5 - d, 0.0, 1.0);
+        }
+        fragColor = vec4(vColor.rgb, vColor.a * a);
+    } else if (mode == 1) {
+        fragColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r);
+    } else if (mode == 2) {
+        fragColor = texture(uTex, vUv) * vColor;
+    } else if (mode == 3) {
+        fragColor = vec4(hsv(vColor.r, vUv.x, 1.0 - vUv.y), vColor.a);
+    } else if (mode == 4) {
+        fragColor = vec4(hsv(vUv.y, 1.0, 1.0), vColor.a);
+    } else {
+        float r = length(vUv * 2.0 - 1.0);
+        float aa = max(fwidth(r), 0.001);
+        float a = 1.0 - smoothstep(1.0 - aa, 1.0, r);
+        if (vParams.y > 0.0) a *= smoothstep(vParams.y - aa, vParams.y, r);
+        fragColor = vec4(vColor.rgb, vColor.a * a);
+    }
+}
+)";
+
+Color mul(Color c, float rgb, float alpha) { return {c.r * rgb, c.g * rgb, c.b * rgb, c.a * alpha}; }
+constexpr Color kAccent{0.18f, 0.72f, 0.36f, 1.0f};
+
+template <class T> T* enabled(const Object& o) {
+    T* c = o.getComponent<T>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+} // namespace
+
+// [SECTION] set-up
+
+UiRenderer::~UiRenderer() {
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteTextures(1, &atlas_);
+    for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+}
+
+bool UiRenderer::init(const Font& font, std::string& error) {
+    font_ = &font;
+    if (!program_.build("interface", kUiVs, kUiFs, error)) return false;
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const GLsizei stride = kVertexFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(32));
+    glBindVertexArray(0);
+    glGenTextures(1, &atlas_);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlasWidth(), font.atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.atlas().data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return true;
+}
+
+GLuint UiRenderer::textureFor(const std::shared_ptr<Texture>& t) {
+    if (!t || t->width <= 0 || t->height <= 0 || t->rgba.size() < static_cast<size_t>(t->width) * t->height * 4) return 0;
+    // Forget the textures whose pictures are gone.
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.source.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto& cached = textures_[t.get()];
+    if (cached.id && cached.source.lock() == t) return cached.id;
+    if (!cached.id) glGenTextures(1, &cached.id);
+    cached.source = t;
+    glBindTexture(GL_TEXTURE_2D, cached.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return cached.id;
+}
+
+// [SECTION] primitives
+
+void UiRenderer::quad(PixelRect r, Color c, Mode mode, float radius, PixelRect uv, GLuint texture) {
+    if (r.w <= 0 || r.h <= 0) return;
+    if (batches_.empty() || (texture && batches_.back().texture && batches_.back().texture != texture))
+        batches_.push_back({texture, vertices_.size() / kVertexFloats, 0});
+    if (texture) batches_.back().texture = texture;
+    const float xs[2] = {r.x, r.x + r.w}, ys[2] = {r.y, r.y + r.h};
+    const float us[2] = {uv.x, uv.x + uv.w}, vs[2] = {uv.y, uv.y + uv.h};
+    const int order[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+    for (auto& k : order)
+        vertices_.insert(vertices_.end(), {xs[k[0]], ys[k[1]], us[k[0]], vs[k[1]], c.r, c.g, c.b, c.a,
+                                           static_cast<float>(mode), radius, r.w, r.h});
+    batches_.back().count += 6;
+}
+
+void UiRenderer::quadCorners(const Vec3 (&p)[4], Color c) {
+    if (batches_.empty()) batches_.push_back({0, vertices_.size() / kVertexFloats, 0});
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int i : order)
+        vertices_.insert(vertices_.end(), {p[i].x, p[i].y, 0, 0, c.r, c.g, c.b, c.a, 0, 0, 1, 1});
+    batches_.back().count += 6;
+}
+
+void UiRenderer::disc(float cx, float cy, float radius, float inner, Color c) {
+    quad({cx - radius, cy - radius, 2 * radius, 2 * radius}, c, Disc, inner);
+}
+
+void UiRenderer::text(const std::string& utf8, PixelRect r, float px, Color c, int align) {
+    if (utf8.empty() || px < 1.0f || c.a <= 0.0f) return;
+    TextLayout layout = font_->layout(utf8, px, r.w);
+    float total = layout.lineHeight * static_cast<float>(layout.lines.size());
+    float top = r.y + (r.h - total) * 0.5f;
+    for (size_t i = 0; i < layout.lines.size(); ++i) {
+        const TextLine& line = layout.lines[i];
+        float x = align == 0 ? r.x : align == 1 ? r.x + (r.w - line.width) * 0.5f : r.x + r.w - line.width;
+        float baseline = std::round(top + layout.ascent + layout.lineHeight * static_cast<float>(i));
+        x = std::round(x);
+        for (size_t g = line.first; g < line.first + line.count; ++g) {
+            const GlyphQuad& q = layout.quads[g];
+            quad({x + q.x0, baseline + q.y0, q.x1 - q.x0, q.y1 - q.y0}, c, Glyph, 0,
+                 {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0}, atlas_);
+        }
+    }
+}
+
+void UiRenderer::glyph(char32_t c, PixelRect r, Color colour) {
+    std::string utf8;
+    // Encode the single code point as UTF-8 for the layout.
+    if (c < 0x80) utf8 = static_cast<char>(c);
+    else if (c < 0x800) utf8 = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    else
+        utf8 = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (c & 0x3F))};
+    float px = std::min(r.w, r.h) * 0.9f;
+    TextLayout layout = font_->layout(utf8, px, 0);
+    if (layout.quads.empty()) return;
+    const GlyphQuad& q = layout.quads[0];
+    float w = q.x1 - q.x0, h = q.y1 - q.y0;
+    quad({r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h}, colour, Glyph, 0, {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0},
+         atlas_);
+}
+
+// [SECTION] elements
+
+void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(const Object*)>& pressed) {
+    const Object& o = *node.object;
+    const PixelRect r = node.rect;
+    auto* button = enabled<Button>(o);
+    auto* toggle = enabled<Toggle>(o);
+    auto* slider = enabled<Slider>(o);
+    auto* picker = enabled<ColourPickerControl>(o);
+    auto* pedal = enabled<PedalButton>(o);
+    auto* steering = enabled<SteeringControl>(o);
+    const bool interactable = (!button || button->interactable) && (!toggle || toggle->interactable) &&
+                              (!slider || slider->interactable);
+    // Unity-like colour states: pressed and disabled darken; disabled also fades.
+    float shade = 1.0f, fade = 1.0f;
+    if (!interactable) {
+        shade = 0.78f;
+        fade = 0.5f;
+    } else if ((pedal && pedal->isHeld()) || ((button || toggle) && pressed && pressed(&o))) {
+        shade = 0.7f;
+    }
+    if (node.underDisabledButton && !button) fade = 0.5f;
+
+    if (auto* img = enabled<Image>(o)) {
+        Color c = mul(img->color, shade, fade);
+        float radius = (button || toggle || pedal) ? std::min(9.0f * u, std::min(r.w, r.h) * 0.3f) : 0.0f;
+        std::string sprite = lower(img->sprite);
+        if (sprite.empty()) {
+            quad(r, c, Solid, radius);
+        } else if (has(sprite, "lock")) {
+            // A padlock: shackle over a body.
+            float s = std::min(r.w, r.h);
+            float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+            disc(cx, cy - s * 0.12f, s * 0.26f, 0.68f, c);
+            quad({cx - s * 0.34f, cy - s * 0.08f, s * 0.68f, s * 0.5f}, c, Solid, s * 0.06f);
+        } else if (has(sprite, "arrow") || has(sprite, "left") || has(sprite, "right")) {
+            glyph(has(sprite, "left") || has(sprite, "back") ? U'\u25C0' : U'\u25B6', r, c);
+        } else if (has(sprite, "check") || has(sprite, "tick") || has(sprite, "selected")) {
+            glyph(U'\u2713', r, c);
+        } else if (has(sprite, "star")) {
+            glyph(U'\u2605', r, c);
+        } else if (has(sprite, "pause")) {
+            float s = std::min(r.w, r.h);
+            float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+            quad({cx - s * 0.3f, cy - s * 0.32f, s * 0.2f, s * 0.64f}, c, Solid, s * 0.04f);
+            quad({cx + s * 0.1f, cy - s * 0.32f, s * 0.2f, s * 0.64f}, c, Solid, s * 0.04f);
+        } else if (has(sprite, "circle") || has(sprite, "round") || has(sprite, "coin") || has(sprite, "knob")) {
+            disc(r.x + r.w * 0.5f, r.y + r.h * 0.5f, std::min(r.w, r.h) * 0.5f, 0.0f, c);
+        } else {
+            quad(r, c, Solid, radius);
+        }
+    }
+    if (auto* raw = enabled<RawImage>(o)) {
+        if (GLuint t = textureFor(raw->texture)) quad(r, mul(raw->color, shade, fade), Picture, 0, {0, 0, 1, 1}, t);
+    }
+    if (toggle) {
+        // A check box in the square at the toggle's left end.
+        float side = std::min(r.h, r.w) * 0.62f;
+        PixelRect box{r.x + (std::min(r.h, r.w) - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side};
+        quad(box, mul({0.93f, 0.93f, 0.95f, 1}, shade, fade), Solid, side * 0.18f);
+        if (toggle->isOn()) {
+            PixelRect inner{box.x + side * 0.12f, box.y + side * 0.12f, side * 0.76f, side * 0.76f};
+            quad(inner, mul(kAccent, shade, fade), Solid, side * 0.12f);
+            glyph(U'\u2713', inner, mul({1, 1, 1, 1}, 1.0f, fade));
+        }
+    }
+    if (slider) {
+        PixelRect track = sliderTrack(r);
+        float span = slider->maxValue - slider->minValue;
+        float f = span > 0 ? std::clamp((slider->value() - slider->minValue) / span, 0.0f, 1.0f) : 0.0f;
+        float th = std::max(r.h * 0.22f, 3.0f);
+        float ty = r.y + (r.h - th) * 0.5f;
+        quad({track.x, ty, track.w, th}, mul({0.35f, 0.35f, 0.4f, 1}, shade, fade), Solid, th * 0.5f);
+        quad({track.x, ty, track.w * f, th}, mul(kAccent, shade, fade), Solid, th * 0.5f);
+        disc(track.x + track.w * f, r.y + r.h * 0.5f, std::min(r.h * 0.38f, 20.0f * u), 0.0f,
+             mul({0.96f, 0.96f, 0.98f, 1}, shade, fade));
+    }
+    if (picker) {
+        PickerAreas a = pickerAreas(r);
+        quad(a.square, {picker->hue(), 0, 0, 1}, HsvSquare);
+        quad(a.bar, {1, 1, 1, 1}, HueBar);
+        float mx = a.square.x + picker->saturation() * a.square.w;
+        float my = a.square.y + (1.0f - picker->value()) * a.square.h;
+        float ring = std::max(7.0f * u, 4.0f);
+        disc(mx, my, ring + 1.5f, 0.7f, {0, 0, 0, 0.8f});
+        disc(mx, my, ring, 0.65f, {1, 1, 1, 1});
+        float hy = a.bar.y + picker->hue() * a.bar.h;
+        quad({a.bar.x - 2, hy - 2, a.bar.w + 4, 4}, {1, 1, 1, 1}, Solid);
+        quad({a.bar.x - 2, hy - 3, a.bar.w + 4, 1}, {0, 0, 0, 0.8f}, Solid);
+        quad({a.bar.x - 2, hy + 2, a.bar.w + 4, 1}, {0, 0, 0, 0.8f}, Solid);
+    }
+    if (steering && r.w > 0 && r.h > 0 && r.w / r.h > 0.7f && r.w / r.h < 1.4f) {
+        // A steering wheel turned by the control's value.
+        float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f, rad = std::min(r.w, r.h) * 0.5f;
+        Color rim{0.12f, 0.12f, 0.14f, 0.85f};
+        disc(cx, cy, rad, 0.78f, rim);
+        float a = steering->value * 2.35f;   // up to 135 degrees each way
+        float ca = std::cos(a), sa = std::sin(a);
+        auto at = [&](float x, float y) { return Vec3{cx + x * ca - y * sa, cy + x * sa + y * ca, 0}; };
+        const float t = rad * 0.09f;
+        const Vec3 spokeA[4] = {at(-rad * 0.8f, -t), at(rad * 0.8f, -t), at(rad * 0.8f, t), at(-rad * 0.8f, t)};
+        const Vec3 spokeB[4] = {at(-t, 0), at(t, 0), at(t, rad * 0.8f), at(-t, rad * 0.8f)};
+        quadCorners(spokeA, rim);
+        quadCorners(spokeB, rim);
+        disc(cx, cy, rad * 0.2f, 0.0f, {0.2f, 0.2f, 0.22f, 0.95f});
+        const Vec3 mark[4] = {at(-t, -rad), at(t, -rad), at(t, -rad * 0.78f), at(-t, -rad * 0.78f)};
+        quadCorners(mark, {0.9f, 0.25f, 0.2f, 1});
+    }
+    if (auto* t = enabled<Text>(o)) {
+        int align = t->align == TextAlign::Left ? 0 : t->align == TextAlign::Center ? 1 : 2;
+        float textFade = node.underDisabledButton ? 0.5f : 1.0f;
+        text(t->text, r, static_cast<float>(t->fontSize) * u, mul(t->color, 1.0f, textFade), align);
+    }
+}
+
+// [SECTION] drawing
+
+void UiRenderer::render(const std::vector<UiNode>& nodes, int width, int height,
+                        const std::function<bool(const Object*)>& pressed) {
+    vertices_.clear();
+    batches_.clear();
+    const float u = uiScale(width, height).uniform();
+    for (const UiNode& n : nodes) drawNode(n, u, pressed);
+    flush(width, height);
+}
+
+void UiRenderer::flush(int width, int height) {
+    if (vertices_.empty()) return;
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    program_.use();
+    glUniform2f(program_.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(program_.uniform("uTex"), 0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const Batch& b : batches_) {
+        if (b.count == 0) continue;
+        glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : atlas_);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+} // namespace tv::front

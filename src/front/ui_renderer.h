@@ -1,0 +1,61 @@
+// Draws the interface over the 3D view: images and tints, texts, buttons with their pressed
+// and disabled looks, toggles, sliders, the colour picker, raw images, dashboard controls.
+#pragma once
+#include <epoxy/gl.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "front/font.h"
+#include "front/gl_program.h"
+#include "front/ui_layout.h"
+#include "platform/math.h"
+
+namespace tv {
+struct Texture;
+}
+
+namespace tv::front {
+
+class UiRenderer {
+public:
+    UiRenderer() = default;
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+    ~UiRenderer();
+    bool init(const Font& font, std::string& error);   ///< needs a current GL context
+    /// Draws the nodes (from collectUi) onto a window of width x height pixels; pressed tells
+    /// which controls a pointer holds down.
+    void render(const std::vector<UiNode>& nodes, int width, int height, const std::function<bool(const Object*)>& pressed);
+
+private:
+    enum Mode { Solid = 0, Glyph = 1, Picture = 2, HsvSquare = 3, HueBar = 4, Disc = 5 };
+    struct Batch {
+        GLuint texture = 0;
+        size_t first = 0, count = 0;
+    };
+    void quad(PixelRect r, Color c, Mode mode, float radius = 0.0f, PixelRect uv = {0, 0, 1, 1}, GLuint texture = 0);
+    void quadCorners(const Vec3 (&corners)[4], Color c);   // any four corners (x, y), solid
+    void disc(float cx, float cy, float radius, float inner, Color c);
+    void text(const std::string& utf8, PixelRect r, float px, Color c, int align);
+    void glyph(char32_t c, PixelRect r, Color colour);     // one glyph centred in r
+    void drawNode(const UiNode& node, float uniform, const std::function<bool(const Object*)>& pressed);
+    GLuint textureFor(const std::shared_ptr<Texture>& t);
+    void flush(int width, int height);
+
+    const Font* font_ = nullptr;
+    GlProgram program_;
+    GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
+    std::vector<float> vertices_;
+    std::vector<Batch> batches_;
+    struct CachedTexture {
+        std::weak_ptr<Texture> source;
+        GLuint id = 0;
+    };
+    std::map<const Texture*, CachedTexture> textures_;
+};
+
+} // namespace tv::front

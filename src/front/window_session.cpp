@@ -1,0 +1,395 @@
+// [SECTION] index: opening · frames · events · game pads · drawing · screenshots
+#include "front/window_session.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "engine/engine.h"
+#include "front/collision_feedback.h"
+#include "front/input_map.h"
+#include "platform/scene.h"
+#include "platform/vehicle.h"
+
+namespace tv::front {
+
+// [SECTION] opening
+
+namespace {
+// SDL's video start-up and the GL driver (EGL and Mesa under the offscreen driver) keep a few
+// allocations past SDL_Quit; they belong to the system libraries, so the leak checker skips
+// what is allocated on this thread while one of these lives.
+struct LeakCheckPause {
+#if defined(__SANITIZE_ADDRESS__)
+    LeakCheckPause() { __lsan_disable(); }
+    ~LeakCheckPause() { __lsan_enable(); }
+#endif
+};
+} // namespace
+
+WindowSession::WindowSession(Engine& engine) : engine_(engine) {}
+
+WindowSession::~WindowSession() {
+    engine_.draw = nullptr;
+    if (padDriving_) setScriptedInput(std::nullopt);
+    for (auto* p : pads_) SDL_GameControllerClose(p);
+    if (context_) {
+        // GL objects go while their context is still current.
+        ui_.reset();
+        scene_.reset();
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteRenderbuffers(1, &colour_);
+        glDeleteRenderbuffers(1, &depth_);
+        SDL_GL_DeleteContext(context_);
+    }
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlStarted_) SDL_Quit();
+}
+
+bool WindowSession::openWindow(const WindowOptions& options, std::string& error) {
+    LeakCheckPause systemLibraries;
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("no window could be opened: ") + SDL_GetError();
+        return false;
+    }
+    sdlStarted_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        logLine(std::string("front: no game controllers (") + SDL_GetError() + ")");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                               options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error = std::string("no window could be opened: ") + SDL_GetError();
+        return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+                std::to_string(epoxy_gl_version() % 10);
+        return false;
+    }
+    return true;
+}
+
+bool WindowSession::open(const WindowOptions& options, std::string& error) {
+    options_ = options;
+    if (!openWindow(options, error)) return false;
+    if (!font_.load(defaultFontPath(), error)) return false;
+    scene_ = std::make_unique<SceneRenderer>();
+    ui_ = std::make_unique<UiRenderer>();
+    {
+        LeakCheckPause shaderCompiler;   // Mesa keeps some of its compiler's allocations
+        if (!scene_->init(error) || !ui_->init(font_, error)) return false;
+    }
+    if (options.audio) mixer_.open();
+    engine_.draw = [this] { draw(true); };
+    applyScreenRequests();
+    logLine(std::string("front: window ") + std::to_string(windowWidth_) + "x" + std::to_string(windowHeight_) + ", " +
+            reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    return true;
+}
+
+// [SECTION] frames
+
+void WindowSession::frame() {
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    const int target = engine_.graphics.targetFrameRate;
+    float dt = first_ ? 1.0f / static_cast<float>(target > 0 ? target : 60)
+                      : std::chrono::duration<float>(start - lastStart_).count();
+    first_ = false;
+    lastStart_ = start;
+    dt = std::clamp(dt, 1e-4f, 0.25f);   // a stall (a dragged window) is not a leap in the game
+    pumpEvents();
+    pads();
+    applyScreenRequests();
+    const int interval = engine_.graphics.vSyncCount > 0 ? 1 : 0;
+    if (interval != swapInterval_) {
+        SDL_GL_SetSwapInterval(interval);
+        swapInterval_ = interval;
+    }
+    engine_.runFrame(dt);
+    SDL_GL_SwapWindow(window_);
+    workSeconds_ = std::chrono::duration<double>(clock::now() - start).count();
+    if (options_.pace && target > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / target));
+}
+
+void WindowSession::applyScreenRequests() {
+    const auto& requests = engine_.screenRequests;
+    for (; screenRequestsSeen_ < requests.size(); ++screenRequestsSeen_) {
+        const ScreenRequest& r = requests[screenRequestsSeen_];
+        if (r.width <= 0 || r.height <= 0) {
+            logLine("front: resolution " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                    " ignored; the window keeps its size");
+            continue;
+        }
+        // The game's resolution is the size it draws at; the window shows it scaled to fit.
+        requested_ = true;
+        renderWidth_ = std::clamp(r.width, 16, 4096);
+        renderHeight_ = std::clamp(r.height, 16, 4096);
+    }
+    SDL_GL_GetDrawableSize(window_, &windowWidth_, &windowHeight_);
+    if (!requested_) {
+        renderWidth_ = windowWidth_;
+        renderHeight_ = windowHeight_;
+    }
+    engine_.screenWidth = renderWidth_;
+    engine_.screenHeight = renderHeight_;
+}
+
+// [SECTION] events
+
+void WindowSession::toRender(float& x, float& y) const {
+    int w = 1, h = 1;
+    SDL_GetWindowSize(window_, &w, &h);
+    x *= static_cast<float>(renderWidth_) / static_cast<float>(std::max(w, 1));
+    y *= static_cast<float>(renderHeight_) / static_cast<float>(std::max(h, 1));
+}
+
+void WindowSession::pumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            closeRequested_ = true;
+            engine_.requestQuit();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                pointer_.releaseAll();
+                for (int k = 0; k < static_cast<int>(Key::Count); ++k) engine_.setKeyHeld(static_cast<Key>(k), false);
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.repeat) break;
+            if (auto key = keyForScancode(e.key.keysym.scancode)) engine_.setKeyHeld(*key, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            if (e.type == SDL_MOUSEMOTION ? e.motion.which == SDL_TOUCH_MOUSEID : e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) break;
+            float x = static_cast<float>(e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x);
+            float y = static_cast<float>(e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y);
+            toRender(x, y);
+            if (e.type == SDL_MOUSEBUTTONDOWN) pointer_.down(engine_, -1, x, y, renderWidth_, renderHeight_);
+            else if (e.type == SDL_MOUSEBUTTONUP) pointer_.up(engine_, -1, x, y, renderWidth_, renderHeight_);
+            else pointer_.move(engine_, -1, x, y, renderWidth_, renderHeight_);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            // Finger positions come as fractions of the window.
+            float x = e.tfinger.x * static_cast<float>(renderWidth_), y = e.tfinger.y * static_cast<float>(renderHeight_);
+            long id = static_cast<long>(e.tfinger.fingerId & 0x7FFFFFFF);
+            if (e.type == SDL_FINGERDOWN) pointer_.down(engine_, id, x, y, renderWidth_, renderHeight_);
+            else if (e.type == SDL_FINGERUP) pointer_.up(engine_, id, x, y, renderWidth_, renderHeight_);
+            else pointer_.move(engine_, id, x, y, renderWidth_, renderHeight_);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                pads_.push_back(pad);
+                logLine(std::string("front: game controller \"") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?") +
+                        "\" connected");
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            std::erase_if(pads_, [&](SDL_GameController* p) {
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) != e.cdevice.which) return false;
+                SDL_GameControllerClose(p);
+                return true;
+            });
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// [SECTION] game pads
+
+void WindowSession::pads() {
+    if (pads_.empty()) return;
+    SDL_GameController* pad = pads_.front();
+    auto axis = [&](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(pad, a) / 32767.0f; };
+    auto button = [&](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(pad, b) != 0; };
+    auto driving = padDriving(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
+                              axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), button(SDL_CONTROLLER_BUTTON_A));
+    if (driving) {
+        setScriptedInput(driving);
+        padDriving_ = true;
+    } else if (padDriving_) {
+        setScriptedInput(std::nullopt);   // the pad let go: keyboard and dashboard drive again
+        padDriving_ = false;
+    }
+    // The back key on B or Start, the arrow keys on the d-pad: told to the engine on a change only.
+    static constexpr std::pair<SDL_GameControllerButton, Key> keys[] = {
+        {SDL_CONTROLLER_BUTTON_B, Key::Escape}, {SDL_CONTROLLER_BUTTON_START, Key::Escape},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right}};
+    for (size_t i = 0; i < padButtons_.size(); ++i) {
+        bool now = button(keys[i].first);
+        if (now != padButtons_[i]) engine_.setKeyHeld(keys[i].second, now);
+        padButtons_[i] = now;
+    }
+}
+
+void WindowSession::feedback() {
+    // The player car tells its collisions through a component the window adds to it.
+    if (Object* player = engine_.findShownWithTag("Player"))
+        if (player->getComponent<VehicleController>() && !player->getComponent<CollisionFeedback>())
+            player->addComponent<CollisionFeedback>();
+    float strongest = 0;
+    for (float impulse : CollisionFeedback::take()) strongest = std::max(strongest, impulse);
+    if (strongest < 400.0f) return;
+    const float strength = std::clamp(strongest / 6000.0f, 0.2f, 1.0f);
+    if (engine_.realTime() - lastCrash_ > 0.25) {
+        lastCrash_ = engine_.realTime();
+        mixer_.playOneShot(Sound::Crash, strength);
+        for (auto* pad : pads_)
+            SDL_GameControllerRumble(pad, static_cast<Uint16>(0xFFFF * strength), static_cast<Uint16>(0xA000 * strength), 220);
+    }
+}
+
+CarSound WindowSession::carSound(double time) const {
+    CarSound s;
+    for (const CarView& c : snapshot_.cars) {
+        if (c.object->tag() == "Player") {
+            s.present = true;
+            s.rpm = std::max(c.car->engineRpm(), 800.0f);
+            s.load = std::clamp((s.rpm - 900.0f) / 5500.0f, 0.0f, 1.0f);
+            if (c.car->isDrifting())
+                s.squeal = std::min(1.0f, std::fabs(c.car->slipAngleDegrees()) / 30.0f) * std::min(1.0f, c.car->speedKmh() / 30.0f);
+            return s;
+        }
+    }
+    // The garage's exhaust-flame preview: the standing car revs.
+    for (const CarView& c : snapshot_.cars)
+        if (c.car->exhaustFlamePreview) {
+            float w = static_cast<float>(std::sin(time * 2.2));
+            s.present = true;
+            s.rpm = 2200.0f + 3200.0f * w * w;
+            s.load = 0.6f;
+            return s;
+        }
+    return s;
+}
+
+// [SECTION] drawing
+
+void WindowSession::renderTarget() {
+    if (renderWidth_ == windowWidth_ && renderHeight_ == windowHeight_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    if (!fbo_ || fboWidth_ != renderWidth_ || fboHeight_ != renderHeight_) {
+        if (!fbo_) {
+            glGenFramebuffers(1, &fbo_);
+            glGenRenderbuffers(1, &colour_);
+            glGenRenderbuffers(1, &depth_);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, renderWidth_, renderHeight_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, renderWidth_, renderHeight_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        fboWidth_ = renderWidth_;
+        fboHeight_ = renderHeight_;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
+void WindowSession::draw(bool advance) {
+    if (engine_.sceneName() != drawnScene_) {
+        drawnScene_ = engine_.sceneName();
+        effects_.clear();
+    }
+    renderTarget();
+    gatherScene(engine_, snapshot_);
+    const float dt = advance ? engine_.deltaTime() : 0.0f;
+    view_ = rig_.update(snapshot_, dt, engine_.realTime());
+    if (advance) {
+        effects_.update(snapshot_, dt, engine_.graphics.qualityLevel);
+        mixer_.update(engine_, carSound(engine_.realTime()));
+        feedback();
+    }
+    scene_->render(snapshot_, view_, effects_.particles(), renderWidth_, renderHeight_, engine_.graphics);
+    collectUi(engine_, renderWidth_, renderHeight_, uiNodes_);
+    ui_->render(uiNodes_, renderWidth_, renderHeight_, [this](const Object* o) { return pointer_.pressed(o); });
+    if (advance && fbo_ && (renderWidth_ != windowWidth_ || renderHeight_ != windowHeight_)) {
+        // The game's resolution scaled onto the window, its shape kept (bars at the sides).
+        float s = std::min(static_cast<float>(windowWidth_) / renderWidth_, static_cast<float>(windowHeight_) / renderHeight_);
+        int w = static_cast<int>(renderWidth_ * s), h = static_cast<int>(renderHeight_ * s);
+        int x = (windowWidth_ - w) / 2, y = (windowHeight_ - h) / 2;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth_, windowHeight_);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBlitFramebuffer(0, 0, renderWidth_, renderHeight_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+}
+
+// [SECTION] screenshots
+
+void WindowSession::readBack(std::vector<std::uint8_t>& bottomUp) {
+    draw(false);
+    bottomUp.resize(static_cast<size_t>(renderWidth_) * renderHeight_ * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, renderWidth_, renderHeight_, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool WindowSession::capture(std::vector<std::uint8_t>& rgb, int& width, int& height) {
+    std::vector<std::uint8_t> bottomUp;
+    readBack(bottomUp);
+    width = renderWidth_;
+    height = renderHeight_;
+    rgb.resize(bottomUp.size());
+    const size_t row = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(bottomUp.data() + static_cast<size_t>(height - 1 - y) * row, row, rgb.data() + static_cast<size_t>(y) * row);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool WindowSession::screenshot(const std::string& file, std::string& error) {
+    // The current state drawn again and read before any swap; OpenGL's rows run bottom up.
+    std::vector<std::uint8_t> pixels;
+    readBack(pixels);
+    std::error_code ec;
+    std::filesystem::path path(file);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    stbi_flip_vertically_on_write(1);
+    if (!stbi_write_png(file.c_str(), renderWidth_, renderHeight_, 3, pixels.data(), renderWidth_ * 3)) {
+        error = "screenshot: cannot write " + file;
+        return false;
+    }
+    return true;
+}
+
+} // namespace tv::front

@@ -1,0 +1,101 @@
+// One open game window: SDL2 with an OpenGL 3.3 core context, the engine's frames at real
+// frame times paced to the target frame rate, drawing, input, audio and screenshots.
+#pragma once
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "front/camera_rig.h"
+#include "front/effects.h"
+#include "front/font.h"
+#include "front/mixer.h"
+#include "front/pointer_input.h"
+#include "front/scene_gather.h"
+#include "front/scene_renderer.h"
+#include "front/ui_renderer.h"
+
+namespace tv {
+class Engine;
+}
+
+namespace tv::front {
+
+/// How the window opens.
+struct WindowOptions {
+    std::string title = "Torvaline";
+    int width = 1280, height = 720;   ///< window size in pixels
+    bool pace = true;                 ///< wait out the rest of each frame to hold the target frame rate
+    bool audio = true;                ///< open an audio device (silence when there is none)
+};
+
+class WindowSession {
+public:
+    explicit WindowSession(Engine& engine);
+    WindowSession(const WindowSession&) = delete;
+    WindowSession& operator=(const WindowSession&) = delete;
+    ~WindowSession();
+    /// Opens the window and hooks drawing into the engine's frame; false with a sentence in error.
+    bool open(const WindowOptions& options, std::string& error);
+    /// One real frame: input, the game's frame with its drawing, the swap, the pacing.
+    void frame();
+    /// Draws the current state again and writes it as a PNG file.
+    bool screenshot(const std::string& file, std::string& error);
+    /// Draws the current state again and reads it back, rows top to bottom, RGB.
+    bool capture(std::vector<std::uint8_t>& rgb, int& width, int& height);
+    bool closeRequested() const { return closeRequested_; }
+    double lastWorkSeconds() const { return workSeconds_; }   ///< the last frame without the pacing wait
+    int renderWidth() const { return renderWidth_; }
+    int renderHeight() const { return renderHeight_; }
+    ViewKind viewKind() const { return rig_.kind(); }
+
+private:
+    bool openWindow(const WindowOptions& options, std::string& error);
+    void pumpEvents();
+    void applyScreenRequests();
+    void draw(bool advance);
+    void renderTarget();
+    void readBack(std::vector<std::uint8_t>& bottomUp);
+    void feedback();
+    void pads();
+    CarSound carSound(double time) const;
+    void toRender(float& x, float& y) const;
+
+    Engine& engine_;
+    WindowOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    Font font_;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<UiRenderer> ui_;
+    Mixer mixer_;
+    PointerInput pointer_;
+    CameraRig rig_;
+    Effects effects_;
+    SceneSnapshot snapshot_;
+    ViewPose view_;
+    std::vector<UiNode> uiNodes_;
+    std::vector<SDL_GameController*> pads_;
+    bool padDriving_ = false;
+    std::array<bool, 6> padButtons_{};              // B, Start, d-pad up, down, left, right
+    std::string drawnScene_;
+    size_t screenRequestsSeen_ = 0;
+    int windowWidth_ = 0, windowHeight_ = 0;        // drawable pixels
+    int renderWidth_ = 0, renderHeight_ = 0;        // the game's resolution
+    bool requested_ = false;                        // the game has set a resolution
+    GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
+    int fboWidth_ = 0, fboHeight_ = 0;
+    int swapInterval_ = -1;
+    bool closeRequested_ = false;
+    bool first_ = true;
+    std::chrono::steady_clock::time_point lastStart_;
+    double workSeconds_ = 0;
+    double lastCrash_ = -10;
+    bool sdlStarted_ = false;
+};
+
+} // namespace tv::front
