@@ -80,6 +80,7 @@ struct TrafficSpawner::State {
     std::vector<Ref<TrafficLane>> sources;
     std::vector<AiCar> cars;
     std::vector<Obstacle> obstacles;
+    std::vector<float> advance;   // metres each car moves this frame
     std::vector<SpawnStretch> stretches;
     Vec3 stretchesAround;
     bool stretchesValid = false;
@@ -245,7 +246,7 @@ void TrafficSpawner::State::drive(float dt, Vec3 player, Vec3 playerDir, Vec3 pl
                              static_cast<int>(i)});
     }
     // Every car decides from where the others were at the start of the frame, then all move.
-    std::vector<float> advance(cars.size(), 0.0f);
+    advance.assign(cars.size(), 0.0f);
     for (size_t i = 0; i < cars.size(); ++i) {
         AiCar& car = cars[i];
         const LanePath& lane = lanes[static_cast<size_t>(car.lane)];
