@@ -42,6 +42,8 @@ struct Garage {
 
 constexpr tv::Color kAccent{0.85f, 0.35f, 0.05f, 0.95f};
 constexpr tv::Color kDark{0.08f, 0.08f, 0.1f, 0.8f};
+constexpr float kCarYaw = 150.0f;     // the showroom car turns its front three-quarter to the menu
+constexpr float kGarageAim = 1.6f;    // the garage camera aims beside the car, which stands between the arrows
 
 template <class T> tv::Ref<T> ref(T& t) { return tv::Ref<T>(&t); }
 tv::Text* captionOf(tv::Button& b) { return b.object().getComponentInChildren<tv::Text>(true); }
@@ -70,9 +72,12 @@ void buildShowroom(Garage& g) {
     g.menu->sceneCamera = &camera;
     g.menu->cameraAnimator = &idle;
     g.menu->firstCamTransform = &anchor("CamPos_Menu", {4.5f, 1.7f, 6.0f}, look);
-    g.menu->garageCameraTransform = &anchor("CamPos_Garage", {0.8f, 2.0f, 6.8f}, look);
-    g.menu->customizeCamTransform = &anchor("CamPos_Customize", {-3.8f, 2.1f, -4.6f}, {0, 0.9f, -1.2f});
-    g.menu->wheelSmokeTransform = &anchor("CamPos_WheelSmoke", {-4.2f, 0.9f, 1.6f}, {0, 0.4f, -1.3f});
+    g.menu->garageCameraTransform = &anchor("CamPos_Garage", {0.8f, 2.0f, 6.8f}, {kGarageAim, 0.7f, 0});
+    // The customize views look at the car's tail (spoiler) and rear wheel, in the car's own frame.
+    const tv::Quat facing = tv::fromEuler(0, kCarYaw, 0);
+    auto onCar = [&](tv::Vec3 local) { return carSpot + tv::rotate(facing, local); };
+    g.menu->customizeCamTransform = &anchor("CamPos_Customize", onCar({-2.6f, 2.2f, -5.2f}), onCar({0, 0.9f, -1.4f}));
+    g.menu->wheelSmokeTransform = &anchor("CamPos_WheelSmoke", onCar({-3.4f, 0.8f, -3.2f}), onCar({0, 0.4f, -1.2f}));
 
     kit::node("Sun", nullptr, {0, 10, 0}, tv::fromEuler(55, 30, 0)).addComponent<tv::Light>();
     auto floor = tv::makeMaterial("Showroom Floor", {0.22f, 0.22f, 0.24f, 1});
@@ -91,7 +96,7 @@ void buildShowroom(Garage& g) {
         CarMaterials m = defaultCarMaterials(i);
         m.spoiler[0] = shared.spoiler[0];
         m.spoiler[1] = shared.spoiler[1];
-        tv::Object& car = kit::node(carName(i), nullptr, carSpot, tv::fromEuler(0, 150, 0));
+        tv::Object& car = kit::node(carName(i), nullptr, carSpot, tv::fromEuler(0, kCarYaw, 0));
         buildCarModel(car, i, m);
         auto& controller = car.addComponent<tv::VehicleController>();
         controller.playerControlled = false;
@@ -231,8 +236,8 @@ void buildGarageView(Garage& g, tv::Object& ui) {
 
     tv::Object& arrows = kit::panel("ArrowButtons", view, {0, 0, 1280, 720}, {0, 0, 0, 0});
     menu.arrowButtons = &arrows;
-    tv::Button& left = kit::button("Button_ArrowLeft", arrows, {450, 330, 80, 80}, "<");
-    tv::Button& right = kit::button("Button_ArrowRight", arrows, {1150, 330, 80, 80}, ">");
+    tv::Button& left = kit::button("Button_ArrowLeft", arrows, {450, 420, 80, 80}, "<");
+    tv::Button& right = kit::button("Button_ArrowRight", arrows, {1150, 420, 80, 80}, ">");
     onPress(left, &carousel, [](CarSelectSystem& c) { c.LeftArrowButton("Car"); });
     onPress(right, &carousel, [](CarSelectSystem& c) { c.RightArrowButton("Car"); });
 
@@ -243,7 +248,7 @@ void buildGarageView(Garage& g, tv::Object& ui) {
 
     tv::Button& select = kit::button("Button_Select", view, {700, 610, 260, 80}, "SELECT", "", kAccent);
     tv::Button& buy = kit::button("Button_Buy", view, {700, 610, 260, 80}, "BUY", "", kAccent);
-    tv::Button& customize = kit::button("Button_Customize", view, {980, 610, 260, 80}, "CUSTOMIZE");
+    tv::Button& customize = kit::button("Button_Customize", view, {700, 520, 260, 80}, "CUSTOMIZE");
     onPress(select, &panel, [](CarOwnershipController& p) { p.SelectCar(); });
     onPress(buy, &panel, [](CarOwnershipController& p) { p.BuyCar(); });
     onPress(customize, &menu, [](MenuScript& m) { m.Customize(); });
@@ -266,7 +271,7 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     panel.requirementsPanel = needs.getComponent<tv::Image>();
     lang.toUnlockText = &kit::label("Text_ToUnlock", needs, {10, 8, 320, 40}, "TO UNLOCK", 28);
     tv::Object& moneyIcon = kit::panel("Icon_Money", needs, {14, 64, 36, 36}, {1, 0.8f, 0.1f, 1});
-    moneyIcon.getComponent<tv::Image>()->sprite = "money";
+    moneyIcon.getComponent<tv::Image>()->sprite = "coin";
     panel.reachMoneyIcon = &moneyIcon;
     panel.neededMoneyText = &kit::label("Text_NeededMoney", needs, {60, 60, 270, 44}, "0", 30, {1, 0.85f, 0.2f, 1}, tv::TextAlign::Left);
     lang.orText = &kit::label("Text_Or", needs, {10, 108, 320, 30}, "or", 22);
@@ -276,13 +281,15 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     panel.neededKmText = &kit::label("Text_NeededKM", needs, {130, 146, 200, 40}, "0 KM", 28, {1, 1, 1, 1}, tv::TextAlign::Left);
     panel.neededPackageText = &kit::label("Text_NeededPackage", needs, {10, 196, 320, 44}, "", 22);
 
-    tv::Object& gift = kit::panel("Text_GiftCar", view, {460, 470, 640, 44}, kDark);
+    tv::Object& gift = kit::panel("Text_GiftCar", view, {40, 150, 380, 60}, kDark);
     lang.fiveDayText = &gift.addComponent<tv::Text>();
     lang.fiveDayText->text = "Log in to the game for 5 days.";
+    lang.fiveDayText->fontSize = 20;
     panel.giftCarText = &gift;
-    tv::Object& shortfall = kit::panel("Text_InsufficientMoney", view, {460, 530, 640, 50}, {0.6f, 0.05f, 0.05f, 0.85f});
+    tv::Object& shortfall = kit::panel("Text_InsufficientMoney", view, {40, 230, 380, 60}, {0.6f, 0.05f, 0.05f, 0.85f});
     lang.insufficientMoneyText = &shortfall.addComponent<tv::Text>();
     lang.insufficientMoneyText->text = "Insufficient money or KM";
+    lang.insufficientMoneyText->fontSize = 22;
     panel.insufficientMoneyText = &shortfall;
     menu.insufficientMoneyText = &shortfall;
     shortfall.setActive(false);
@@ -317,18 +324,18 @@ void buildGarageView(Garage& g, tv::Object& ui) {
 void buildCustomizePanel(Garage& g, tv::Object& ui) {
     MenuScript& menu = *g.menu;
     languageSystem& lang = *g.language;
-    tv::Object& panel = kit::panel("Panel_Customize", ui, {740, 520, 520, 180}, {0, 0, 0, 0});
+    tv::Object& panel = kit::panel("Panel_Customize", ui, {700, 430, 260, 170}, {0, 0, 0, 0});
     menu.customizeMenu = &panel;
     g.ownership->customizeMenu = &panel;
-    tv::Object& spoilerAnchor = kit::panel("Anchor_SelectSpoiler", panel, {0, 100, 250, 70}, {0, 0, 0, 0});
-    tv::Object& smokeAnchor = kit::panel("Anchor_WheelSmoke", panel, {270, 100, 250, 70}, {0, 0, 0, 0});
+    tv::Object& spoilerAnchor = kit::panel("Anchor_SelectSpoiler", panel, {0, 0, 260, 80}, {0, 0, 0, 0});
+    tv::Object& smokeAnchor = kit::panel("Anchor_WheelSmoke", panel, {0, 90, 260, 80}, {0, 0, 0, 0});
     menu.selectSpoilerButtonTransform = &spoilerAnchor;
     menu.wheelSmokeButtonTransform = &smokeAnchor;
 
-    tv::Button& spoiler = kit::button("Button_SelectSpoiler", panel, {0, 100, 250, 70}, "Select Spoiler", "Text_SelectSpoiler",
+    tv::Button& spoiler = kit::button("Button_SelectSpoiler", panel, {0, 0, 260, 80}, "Select Spoiler", "Text_SelectSpoiler",
                                       {0, 0, 0, 0.4f});
-    tv::Button& smoke = kit::button("Button_WheelSmoke", panel, {270, 100, 250, 70}, "Wheel Smoke");
-    tv::Button& save = kit::button("Button_Save", panel, {270, 100, 250, 70}, "Save", "", kAccent);
+    tv::Button& smoke = kit::button("Button_WheelSmoke", panel, {0, 90, 260, 80}, "Wheel Smoke");
+    tv::Button& save = kit::button("Button_Save", panel, {0, 90, 260, 80}, "Save", "", kAccent);
     onPress(spoiler, &menu, [](MenuScript& m) { m.SelectSpoiler(); });
     onPress(smoke, &menu, [](MenuScript& m) { m.ShowSmokeColor(); });
     onPress(save, &menu, [](MenuScript& m) { m.SaveCustomize(); });
@@ -410,10 +417,9 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
 
     lang.languageText = row("Text_Language", 445, "LANGUAGE");
     const char* languages[] = {"Turkish", "German", "English"};
-    const char* flags[] = {"flag_tr", "flag_de", "flag_en"};
+    const char* marks[] = {"TR", "DE", "EN"};   // the languages' own short marks, as on a flag
     for (int i = 0; i < 3; ++i) {
-        tv::Button& b = kit::button(std::string("Button_Language_") + languages[i], panel, {260.0f + i * 210, 440, 200, 60});
-        b.object().getComponent<tv::Image>()->sprite = flags[i];
+        tv::Button& b = kit::button(std::string("Button_Language_") + languages[i], panel, {260.0f + i * 210, 440, 200, 60}, marks[i]);
         onPress(b, g.language, [name = std::string(languages[i])](languageSystem& l) { l.changeLanguage(name); });
     }
     panel.setActive(false);
@@ -425,7 +431,7 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
     MenuScript& menu = *g.menu;
     dailyRewardSystem& calendar = *g.calendar;
     languageSystem& lang = *g.language;
-    tv::Object& panel = kit::panel("Panel_DailyReward", ui, {90, 100, 1100, 560}, {0.05f, 0.05f, 0.08f, 0.92f});
+    tv::Object& panel = kit::panel("Panel_DailyReward", ui, {90, 90, 1100, 480}, {0.05f, 0.05f, 0.08f, 0.92f});
     calendar.dailyRewardPanel = &panel;
     menu.dailyRewardPanel = &panel;
     lang.dailyRewardsPanel = &panel;
@@ -435,11 +441,11 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
     const std::vector<int> amounts = tv::configIntList("garage.dailyRewards");
     for (int d = 0; d < 7; ++d) {
         const std::string n = std::to_string(d + 1);
-        tv::Object& tile = kit::panel("Panel_Day" + n, panel, {20.0f + d * 152, 40, 144, 340}, {0.2f, 0.2f, 0.24f, 0.9f});
+        tv::Object& tile = kit::panel("Panel_Day" + n, panel, {20.0f + d * 152, 76, 144, 310}, {0.2f, 0.2f, 0.24f, 0.9f});
         lang.days.push_back(&kit::label("Text_DayName" + n, tile, {4, 10, 136, 40}, "", 22));
         const int amount = d < static_cast<int>(amounts.size()) ? amounts[static_cast<size_t>(d)] : 0;
-        kit::label("Text_DayAmount" + n, tile, {4, 120, 136, 50}, std::to_string(amount), 30, {1, 0.85f, 0.2f, 1});
-        tv::Button& collect = kit::button("Button_Day" + n, tile, {8, 260, 128, 64}, "WIN REWARD", "Text_DayButton" + n, kAccent);
+        kit::label("Text_DayAmount" + n, tile, {4, 110, 136, 50}, std::to_string(amount), 30, {1, 0.85f, 0.2f, 1});
+        tv::Button& collect = kit::button("Button_Day" + n, tile, {8, 230, 128, 64}, "WIN REWARD", "Text_DayButton" + n, kAccent);
         onPress(collect, &calendar, [amount](dailyRewardSystem& c) { c.GetGift(amount); });
         calendar.winRewardButtons.push_back(&collect.object());
         calendar.winRewardTexts.push_back(captionOf(collect));
@@ -447,7 +453,7 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
         lang.winRewardButtonsText.push_back(captionOf(collect));
     }
 
-    tv::Button& close = kit::button("Button_CloseDailyReward", panel, {1030, 480, 60, 60}, "X");
+    tv::Button& close = kit::button("Button_CloseDailyReward", panel, {1030, 10, 60, 60}, "X");
     close.onClick.push_back([p = tv::Ref<tv::Object>(&panel), m = tv::Ref<MenuScript>(&menu)] {
         if (!m) return;
         if (p) p->setActive(false);
@@ -455,8 +461,8 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
         if (m->dailyRewardButton) m->dailyRewardButton->setActive(true);
         m->DailyRewardHeaderText("Off");
     });
-    tv::Button& open = kit::button("Button_DailyReward", ui, {40, 600, 340, 70}, "", "", {0.2f, 0.45f, 0.15f, 0.9f});
-    open.object().getComponent<tv::Image>()->sprite = "gift";
+    tv::Button& open = kit::button("Button_DailyReward", *menu.buttons, {0, 430, 340, 70}, "", "", {0.2f, 0.45f, 0.15f, 0.9f});
+    open.object().getComponent<tv::Image>()->sprite = "star";
     open.onClick.push_back([p = tv::Ref<tv::Object>(&panel), m = tv::Ref<MenuScript>(&menu)] {
         if (!m) return;
         if (p) p->setActive(true);
