@@ -148,8 +148,9 @@ void buildDashboard(DrivingScene& s) {
     pedal("Pedal_Gas", dash, {1110, 480, 130, 210}, "pedal_gas");
     s.handbrake = &pedal("Button_Handbrake", dash, {1110, 330, 130, 120}, "button_handbrake").object();
     // The pause menu's gear slot: an empty place the handbrake takes in the arenas.
-    s.gearSlot = &kit::panel("GearSlot", dash, {950, 360, 120, 120}, {0, 0, 0, 0});
-    tv::Button& gear = iconButton("Button_Gear", dash, {950, 360, 120, 70}, "button_gear_up");
+    s.gearSlot = &kit::panel("GearSlot", dash, {950, 380, 120, 120}, {0, 0, 0, 0});
+    // The settings checker's gear control stands apart from the slot (both show in an arena).
+    tv::Button& gear = iconButton("Button_Gear", dash, {800, 470, 120, 70}, "button_gear_up");
     gear.onClick.push_back([] { if (auto* car = playerCar()) car->shiftUp(); });
     iconButton("Button_GearDown", gear.object(), {0, 80, 120, 70}, "button_gear_down").onClick.push_back([] {
         if (auto* car = playerCar()) car->shiftDown();
@@ -166,10 +167,10 @@ void buildDashboard(DrivingScene& s) {
     area.left = &pedal("Button_SteerLeft", steer, {0, 120, 130, 140}, "button_left");
     area.right = &pedal("Button_SteerRight", steer, {150, 120, 130, 140}, "button_right");
 
-    tv::Button& reset = iconButton("Button_Reset", dash, {1180, 20, 80, 80}, "button_reset");
+    tv::Button& reset = iconButton("Button_Reset", dash, {1180, 110, 80, 80}, "button_reset");
     reset.onClick.push_back([] { callOnPlayer(&ManualResetCar::resetCarButton); });
     s.resetButton = &reset.object();
-    iconButton("Button_Repair", dash, {1080, 20, 80, 80}, "button_repair").onClick.push_back([] {
+    iconButton("Button_Repair", dash, {1080, 110, 80, 80}, "button_repair").onClick.push_back([] {
         callOnPlayer(&RepairScript::RepairCar);
     });
     kit::label("Text_Speed", dash, {540, 640, 200, 60}, "0", 40).object().addComponent<SpeedDisplay>();
@@ -219,6 +220,8 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
 
     tv::Toggle& musicToggle = kit::toggle("Toggle_Music", panel, {200, 520, 140, 50}, "");
     tv::Toggle& soundToggle = kit::toggle("Toggle_Sound", panel, {360, 520, 140, 50}, "");
+    musicToggle.object().getComponent<tv::Image>()->sprite = "music";
+    soundToggle.object().getComponent<tv::Image>()->sprite = "sound";
     musicToggle.onValueChanged.push_back([p](bool) { if (p) p->Music(); });
     soundToggle.onValueChanged.push_back([p](bool) { if (p) p->Sound(); });
     pause.musicToggle = &musicToggle;
