@@ -168,7 +168,8 @@ void buildArena(const ArenaPlan& plan) {
 
     // Pause and resume reach both controllers; the pause panel leaves through para (which
     // credits the run's money as it leaves), the game-over panel through PauseMenu, so a
-    // finished run, already credited when its clock ran out, is not credited again.
+    // finished run, already credited when its clock ran out, is not credited again. Those
+    // buttons also take para out of a pause, or its frame would freeze the next scene.
     const tv::Ref<PauseMenu> pause(s.pause);
     const tv::Ref<para> p(&second);
     s.pauseButton->onClick.push_back([pause, p] {
@@ -181,8 +182,14 @@ void buildArena(const ArenaPlan& plan) {
     });
     s.restartButton->onClick.push_back([p] { if (p) p->Restart(); });
     s.returnButton->onClick.push_back([p] { if (p) p->ReturnMenu(); });
-    restart.onClick.push_back([pause] { if (pause) pause->Restart(); });
-    leave.onClick.push_back([pause] { if (pause) pause->ReturnMenu(); });
+    restart.onClick.push_back([pause, p] {
+        if (p) p->pauseOn = false;
+        if (pause) pause->Restart();
+    });
+    leave.onClick.push_back([pause, p] {
+        if (p) p->pauseOn = false;
+        if (pause) pause->ReturnMenu();
+    });
 }
 
 } // namespace

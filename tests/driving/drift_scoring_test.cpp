@@ -258,3 +258,24 @@ TEST(Pause, PausedFramesKeepTheDashboardHiddenAfterTheRun) {
 }
 
 } // namespace
+
+class LeavingAPausedRun : public ::testing::TestWithParam<const char*> {};
+
+// After the run the back key pauses both controllers; the game-over panel stays on top and
+// its buttons leave from the paused game.
+TEST_P(LeavingAPausedRun, TheNextSceneRunsUnpaused) {
+    Arena a;
+    a.enter();
+    a.drift->time = 0.01f;
+    a.frames(2);
+    ASSERT_TRUE(a.shown("Canvas_GameOver"));
+    a.pause();
+    ASSERT_EQ(tv::timeScale(), 0.0f);
+    a.run(std::string("click ") + GetParam());
+    a.frames(1);
+    EXPECT_EQ(tv::timeScale(), 1.0f);
+    a.frames(1);
+    EXPECT_EQ(tv::timeScale(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pause, LeavingAPausedRun, ::testing::Values("Button_GameOverMenu", "Button_GameOverRestart"));
