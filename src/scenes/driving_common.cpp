@@ -90,12 +90,6 @@ tv::Button& iconButton(std::string name, tv::Object& parent, kit::Rect r, const 
     return b;
 }
 
-template <class T>
-void callOnPlayer(void (T::*fn)()) {
-    if (tv::Object* car = tv::findWithTag("Player"))
-        if (T* c = car->getComponent<T>()) (c->*fn)();
-}
-
 } // namespace
 
 // [SECTION] car templates
@@ -167,12 +161,9 @@ void buildDashboard(DrivingScene& s) {
     area.left = &pedal("Button_SteerLeft", steer, {0, 120, 130, 140}, "button_left");
     area.right = &pedal("Button_SteerRight", steer, {150, 120, 130, 140}, "button_right");
 
-    tv::Button& reset = iconButton("Button_Reset", dash, {1180, 110, 80, 80}, "button_reset");
-    reset.onClick.push_back([] { callOnPlayer(&ManualResetCar::resetCarButton); });
-    s.resetButton = &reset.object();
-    iconButton("Button_Repair", dash, {1080, 110, 80, 80}, "button_repair").onClick.push_back([] {
-        callOnPlayer(&RepairScript::RepairCar);
-    });
+    // Their operations are the car utilities' (bound in buildDrivingScene).
+    s.resetButton = &iconButton("Button_Reset", dash, {1180, 110, 80, 80}, "button_reset").object();
+    iconButton("Button_Repair", dash, {1080, 110, 80, 80}, "button_repair");
     kit::label("Text_Speed", dash, {540, 640, 200, 60}, "0", 40).object().addComponent<SpeedDisplay>();
 }
 
@@ -272,8 +263,11 @@ DrivingScene buildDrivingScene() {
     kit::node("Settings").addComponent<CheckSettings>().gear = s.gearButton;
 
     tv::Object& utilities = kit::node("CarUtilities");
-    utilities.addComponent<ManualResetCar>();
-    utilities.addComponent<RepairScript>();
+    const tv::Ref<ManualResetCar> reset(&utilities.addComponent<ManualResetCar>());
+    const tv::Ref<RepairScript> repair(&utilities.addComponent<RepairScript>());
+    s.resetButton->getComponent<tv::Button>()->onClick.push_back([reset] { if (reset) reset->resetCarButton(); });
+    if (tv::Object* b = s.dashboard->findChild("Button_Repair"))
+        b->getComponent<tv::Button>()->onClick.push_back([repair] { if (repair) repair->RepairCar(); });
     auto& lights = utilities.addComponent<Fren>();
     if (tv::Object* brake = s.dashboard->findChild("Pedal_Brake")) lights.target = brake->getComponent<tv::PedalButton>();
     return s;

@@ -199,6 +199,34 @@ TEST(CarUtilities, TailLightsRedWhileBrakingOrReversing) {
     EXPECT_EQ(lights->material->color, tv::Color(1, 0, 0, 1));
 }
 
+struct CarButton {
+    const char* scene;
+    const char* button;
+};
+
+class CarButtons : public ::testing::TestWithParam<CarButton> {};
+
+// The dashboard's reset button puts a car lying on its roof back on its wheels; the repair
+// button clears its damage.
+TEST_P(CarButtons, ResetUprightsAndRepairClearsTheDamage) {
+    const CarButton b = GetParam();
+    DrivingSession d;
+    d.load(b.scene);
+    d.frames(3);
+    auto* car = d.player()->getComponent<tv::VehicleController>();
+    const bool reset = std::string(b.button) == "Button_Reset";
+    if (reset) d.player()->setRotation(tv::fromEuler(0, 30, 180));
+    else car->damage = 0.6f;
+    d.run(std::string("click ") + b.button);
+    d.frames(2);
+    if (reset) EXPECT_GT(tv::rotate(d.player()->rotation(), {0, 1, 0}).y, 0.95f);
+    else EXPECT_EQ(car->damage, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dashboard, CarButtons,
+                         ::testing::Values(CarButton{"City", "Button_Reset"}, CarButton{"City2", "Button_Repair"},
+                                           CarButton{"DriftArena1", "Button_Repair"}));
+
 class LookAtSigns : public ::testing::TestWithParam<int> {};
 
 TEST_P(LookAtSigns, FaceTheCameraOrVanishInACheckpointRun) {
