@@ -4,6 +4,7 @@
 #include "platform/services.h"
 #include "platform/store.h"
 #include "profile/keys.h"
+#include "profile/stored_int.h"
 
 void Ads::onStart() {
     tv::AdService& service = tv::adService();
@@ -28,8 +29,8 @@ void Ads::rewardedVideoEvent(const std::string& rewardedUnitId, const std::strin
 void Ads::onUpdate() {
     tv::PreferenceStore& store = tv::store();
     if (store.getInt(keys::Rewarded) == 1) {
-        money += kRewardStep;
-        store.setInt(keys::Money, store.getInt(keys::Money) + money);
+        money = profile::wrappingAdd(money, kRewardStep);
+        store.setInt(keys::Money, profile::wrappingAdd(store.getInt(keys::Money), money));
         store.setInt(keys::Rewarded, 0);
     }
     if (store.getInt(keys::Block) == 1) {

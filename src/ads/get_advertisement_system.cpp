@@ -6,6 +6,7 @@
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "profile/keys.h"
+#include "profile/stored_int.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ tv::Object* findInScene(std::string_view name) {
 void getAdvertisementSystem::onStart() {
     if (!dailyRewardPanel) dailyRewardPanel = findInScene("Panel_DailyReward");
     tv::PreferenceStore& store = tv::store();
-    int count = store.hasKey(keys::AdvertisementCounter) ? store.getInt(keys::AdvertisementCounter) + 1 : kFirstCount;
+    int count = store.hasKey(keys::AdvertisementCounter) ? profile::wrappingAdd(store.getInt(keys::AdvertisementCounter), 1)
+                                                         : kFirstCount;
     advertisementCounter = count;
     store.setInt(keys::AdvertisementCounter, count);
     if (count > kFirstCount) startSequence(checkSequence());

@@ -1,5 +1,7 @@
 // The cross-promotion panel against the local promotion server: the rhythm of garage starts,
 // the check, link and image, the daily reward panel, and every broken answer.
+#include <optional>
+
 #include "ads/get_advertisement_system.h"
 #include "ads_fixture.h"
 #include "platform/ui.h"
@@ -53,6 +55,39 @@ TEST_F(PromotionTest, FreshProfileRhythm) {
     settle();
     EXPECT_EQ(countOf(server.requests(), "/check"), 2);
 }
+
+/// The count stored before a garage start, the one stored by it, and whether it checks.
+struct CountCase {
+    const char* name;
+    std::optional<int> before;   // nullopt: the key is absent
+    int after;
+    bool checks;
+};
+
+class CountTest : public PromotionTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountTest, EachGarageStartCountsAndOnlyCountsAboveSevenCheck) {
+    const CountCase& c = GetParam();
+    if (c.before) profile_.prepare([&](tv::SqliteStore& s) { s.setInt("AdvertisementadvertisementCounter", *c.before); });
+    PromoAnswers off;
+    off.check = "Hide";   // a check leaves the count as this start stored it
+    PromoServer server(off);
+    start(server.overrides());
+    settle();
+    EXPECT_EQ(promotion().advertisementCounter, c.after);
+    EXPECT_EQ(store().getInt("AdvertisementadvertisementCounter"), c.after);
+    EXPECT_EQ(countOf(server.requests(), "/check"), c.checks ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CountTest,
+                         ::testing::Values(CountCase{"absent", std::nullopt, 7, false},
+                                           CountCase{"zero", 0, 1, false},
+                                           CountCase{"six", 6, 7, false},
+                                           CountCase{"seven", 7, 8, true},
+                                           CountCase{"negative", -5, -4, false},
+                                           // the top of 32 bits wraps round to the bottom
+                                           CountCase{"int_max", 2147483647, -2147483647 - 1, false}),
+                         [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PromotionTest, ArrivedImageWaitsForTheDailyRewardPanel) {
     PromoServer server;
