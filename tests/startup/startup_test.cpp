@@ -58,6 +58,7 @@ TEST(Startup, TheGarageLoadsAfterPointFifteenSecondsAndSetsUpAFreshProfile) {
         EXPECT_EQ(s.getInt("Money"), 1000);
         EXPECT_FALSE(s.hasKey("ChangedCars"));
         EXPECT_FALSE(s.hasKey("SelectedCar"));
+        EXPECT_EQ(s.getString("Language"), "ENG");   // the garage's catalogue replaced "TR" before its first frame
     }
     // The second start of the same profile runs the migration once.
     auto again = startSession(testOptions(profile.dir));
