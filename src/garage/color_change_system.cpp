@@ -37,7 +37,11 @@ void ColorChangeSystem::paint(tv::Color bodyOrSpoiler, tv::Color smoke, bool set
 void ColorChangeSystem::changeColor(const std::string& color) {
     const int index = presetIndex(color);
     if (index >= 0 && index < static_cast<int>(colors.size())) paint(colors[static_cast<size_t>(index)], smokeColour(index), true);
-    if (color == "Palette" && palette) palette->setActive(!palette->isShown());
+    if (color != "Palette") return;
+    // Outside the customize view the palette button, like the presets, names the car on show
+    // as the one painted.
+    if (menuScript && script && !menuScript->customizeOn) whichCar = script->currentCar;
+    if (palette) palette->setActive(!palette->isShown());
 }
 
 void ColorChangeSystem::PickerCallback(tv::Color c) { paint(c, c, false); }

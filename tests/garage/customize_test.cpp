@@ -69,12 +69,25 @@ TEST_F(GarageTest, APickedColourPaintsTheCarOnShowWhateverCarWasPaintedLast) {
     press("Button_Color_White");
     press("Button_ArrowRight");
     frames(1);
+    // the palette opened in the customize view stays open back in the garage view
+    press("Button_Customize");
+    frames(1);
     press("Button_Color_Palette");
+    engine().pressKey(tv::Key::Escape);
+    frames(1);
+    ASSERT_TRUE(menu().garageOn);
+    ASSERT_TRUE(object("Panel_Palette").isShown());
     const tv::Color teal{0.1f, 0.6f, 0.55f, 1};
     p.PickerCallback(teal);
     EXPECT_EQ(p.whichCar, 0);
     EXPECT_TRUE(same(p.materials[1]->color, teal));
     EXPECT_TRUE(same(p.materials[0]->color, p.colors[1]));
+    // the palette button of the garage view names the car on show, a name off the buttons nothing
+    press("Button_Color_Palette");
+    EXPECT_EQ(p.whichCar, 1);
+    press("Button_ArrowLeft");
+    p.changeColor("Purple");
+    EXPECT_EQ(p.whichCar, 1);
 }
 
 TEST_F(GarageTest, ASavedWheelSmokeColourIsBackOnTheCarAfterARestart) {
