@@ -294,8 +294,14 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     menu.insufficientMoneyText = &shortfall;
     shortfall.setActive(false);
 
+    // The garage panel stays up in the customize views, and so does this button: from there it
+    // first steps back to the garage view, so that it always ends on the main menu.
     tv::Button& home = kit::button("Button_BackToMainMenu", view, {140, 18, 110, 56}, "<<");
-    onPress(home, &menu, [](MenuScript& m) { m.BackToMainMenu(); });
+    onPress(home, &menu, [](MenuScript& m) {
+        if (m.customizeOn && m.smokeOn) m.Back();
+        if (m.customizeOn) m.Back();
+        m.BackToMainMenu();
+    });
 
     // Paint: six presets and the free picker.
     tv::Object& colours = kit::panel("Panel_Colors", view, {450, 620, 240, 90}, kDark);
