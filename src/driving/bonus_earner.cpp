@@ -6,10 +6,11 @@
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "profile/keys.h"
+#include "profile/stored_int.h"
 
 namespace {
 bool inGarage() { return tv::loadedSceneName() == "Garage"; }
-void addMoney(int value) { tv::store().setInt(keys::Money, tv::store().getInt(keys::Money) + value); }
+void addMoney(int value) { profile::addToStoredInt(keys::Money, value); }
 } // namespace
 
 void BonusEarner::onStart() {

@@ -7,6 +7,7 @@
 #include "platform/store.h"
 #include "platform/time.h"
 #include "profile/keys.h"
+#include "profile/stored_int.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void CarDrifting::gameOverControl() {
             currentDriftPoint = 0.0f;
         }
         tv::store().setInt(keys::Block, 1);
-        tv::store().setInt(keys::Money, tv::store().getInt(keys::Money) + earnedMoney);
+        profile::addToStoredInt(keys::Money, earnedMoney);
         time = 0.0f;
         isGameOver = true;
         if (carControllerScript) tv::VehicleCustomization::setShowroomMode(*carControllerScript, true);

@@ -7,6 +7,7 @@
 #include "platform/store.h"
 #include "platform/time.h"
 #include "profile/keys.h"
+#include "profile/stored_int.h"
 
 namespace {
 bool inFirstArena() { return tv::loadedSceneName() == "DriftArena"; }
@@ -36,7 +37,7 @@ void para::refreshLabels() {
 }
 
 void para::creditEarnedMoney() {
-    if (driftingScript) tv::store().setInt(keys::Money, tv::store().getInt(keys::Money) + driftingScript->earnedMoney);
+    if (driftingScript) profile::addToStoredInt(keys::Money, driftingScript->earnedMoney);
 }
 
 void para::PauseButton() { pauseOn = true; }

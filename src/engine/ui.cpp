@@ -52,19 +52,21 @@ void Animation::onUpdate() {
 }
 
 void AudioSource::onCreate() {
-    if (playOnStart) play();
+    // Starting to play keeps a pause made before the source's own creation step.
+    if (playOnStart && !playing_) {
+        playing_ = true;
+        if (auto* e = Engine::currentOrNull()) startedAt_ = e->realTime();
+    }
 }
 void AudioSource::play() {
     playing_ = true;
     paused_ = false;
     if (auto* e = Engine::currentOrNull()) startedAt_ = e->realTime();
 }
-void AudioSource::pause() {
-    if (playing_) paused_ = true;
-}
+void AudioSource::pause() { paused_ = true; }
 void AudioSource::unPause() {
-    if (paused_) paused_ = false;
-    else if (!playing_) play();
+    paused_ = false;
+    if (!playing_) play();
 }
 void AudioSource::stop() {
     playing_ = false;

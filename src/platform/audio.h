@@ -15,8 +15,8 @@ public:
     bool loop = false;
     bool playOnStart = false;     ///< starts playing when the object is created
     void play();                  ///< starts from the beginning
-    void pause();                 ///< holds the position
-    void unPause();               ///< continues a paused clip
+    void pause();                 ///< holds the position (also before the clip has started)
+    void unPause();               ///< continues a paused clip, or starts one that never played
     void stop();
     bool isPlaying() const { return playing_ && !paused_; } ///< playing and not paused
     bool isPaused() const { return paused_; }

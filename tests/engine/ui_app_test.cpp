@@ -5,6 +5,7 @@
 #include "platform/app.h"
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/audio.h"
 #include "platform/ui.h"
 
 using namespace tv;
@@ -12,6 +13,7 @@ using namespace tv;
 namespace {
 
 EngineOptions quiet() { EngineOptions o; o.echoLog = false; return o; }
+class Ticker : public Component {};
 
 TEST(Ui, ButtonsToggleAndSlidersActOnlyWhenTheyShould) {
     Engine e(quiet());
@@ -95,6 +97,31 @@ TEST(Maths, RotationsRoundTrip) {
     Quat back = lookRotation(f);
     EXPECT_LT(angleBetween(q, back), 0.1f);
     EXPECT_NEAR(angleBetween(slerp({}, fromAxisAngle({0, 1, 0}, 90), 0.5f), fromAxisAngle({0, 1, 0}, 45)), 0, 0.1f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Audio, APauseBeforeTheSourceStartsHoldsAndAnUnpauseStartsIt) {
+    Engine e(quiet());
+    Ref<AudioSource> source;
+    e.registerScene("S", [&] {
+        // The controller is built first: its creation step pauses a source not yet created.
+        createObject("Controller").addComponent<Ticker>();
+        Object& m = createObject("Music");
+        source = &m.addComponent<AudioSource>();
+        source->playOnStart = true;
+        source->pause();
+    });
+    e.loadSceneNow("S");
+    EXPECT_TRUE(source->isPaused());
+    EXPECT_FALSE(source->isPlaying());
+    source->unPause();
+    EXPECT_TRUE(source->isPlaying());
+    source->stop();
+    source->unPause();
+    EXPECT_TRUE(source->isPlaying());
 }
 
 } // namespace
