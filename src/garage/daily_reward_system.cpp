@@ -6,6 +6,7 @@
 #include "platform/app.h"
 #include "platform/store.h"
 #include "profile/keys.h"
+#include "profile/stored_int.h"
 
 namespace {
 std::string_view byLanguage(std::string_view turkish, std::string_view german, std::string_view english) {
@@ -111,7 +112,7 @@ void dailyRewardSystem::GetGift(int money) {
 
     tv::PreferenceStore& store = tv::store();
     if (money != kGiftAmount || store.getInt(keys::car(10)) != 0) {
-        store.setInt(keys::Money, store.getInt(keys::Money) + money);
+        profile::addToStoredInt(keys::Money, money);
     } else if (store.getInt(keys::ReceivedGiftCar) == 0) {
         if (ownershipController) ownershipController->GiftCar();
         store.setInt(keys::ReceivedGiftCar, 1);
@@ -121,10 +122,7 @@ void dailyRewardSystem::GetGift(int money) {
     canUserGetGift = false;
 }
 
-void dailyRewardSystem::paraekle(int money) {
-    tv::PreferenceStore& store = tv::store();
-    store.setInt(keys::Money, store.getInt(keys::Money) + money + 1000);
-}
+void dailyRewardSystem::paraekle(int money) { profile::addToStoredInt(keys::Money, profile::wrappingAdd(money, 1000)); }
 
 void dailyRewardSystem::Delete() {
     tv::store().deleteAll();

@@ -61,6 +61,24 @@ TEST_F(GarageTest, ParaekleAddsTheAmountAndAThousand) {
     calendar().paraekle(500);
     EXPECT_EQ(store().getInt("Money"), 2500);
     EXPECT_EQ(store().getInt("NumberOfDays"), 0);
+    // money has no bound: past the top of 32 bits it wraps round
+    store().setInt("Money", 2147482148);
+    calendar().paraekle(500);
+    EXPECT_EQ(store().getInt("Money"), -2147483648);
+    calendar().paraekle(2147483647);
+    EXPECT_EQ(store().getInt("Money"), 999);
+}
+
+TEST_F(GarageTest, ARewardPastTheTopOfTheMoneyWrapsRound) {
+    profile_.prepare([](tv::SqliteStore& s) {
+        s.setInt("NumberOfDays", 5);
+        s.setString("LastGiftDateTime", "December 22, 2026");
+    });
+    keepCalendar();
+    open();
+    store().setInt("Money", 2147480000);
+    press("Button_Day6");   // 6000
+    EXPECT_EQ(store().getInt("Money"), -2147481296);
 }
 
 TEST_F(GarageTest, AnUnreadableStoredDateIsLoggedAndCountsAsNeverCollected) {
