@@ -39,11 +39,13 @@ void Effects::update(const SceneSnapshot& scene, float dt, int qualityLevel) {
     for (auto& p : particles_) {
         p.age += dt;
         p.position = p.position + p.velocity * dt;
+        // A billboard half under the road would show a straight lower edge.
+        p.position.y = std::max(p.position.y, p.ground + 0.4f * p.size());
         p.velocity = p.velocity * std::exp(-1.5f * dt);
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
 
-    const float smokeRate = qualityLevel <= 0 ? 18.0f : qualityLevel == 1 ? 30.0f : 45.0f;
+    const float smokeRate = qualityLevel <= 0 ? 14.0f : qualityLevel == 1 ? 22.0f : 32.0f;
     std::map<const VehicleController*, std::array<float, 4>> seen;
     for (const CarView& c : scene.cars) {
         auto& carry = seen[c.car] = emitters_.count(c.car) ? emitters_[c.car] : std::array<float, 4>{};
@@ -54,12 +56,14 @@ void Effects::update(const SceneSnapshot& scene, float dt, int qualityLevel) {
                 emit(carry[w], smokeRate, dt, [&] {
                     Particle p;
                     p.position = at + Vec3{(random() - 0.5f) * 0.3f, 0.15f, (random() - 0.5f) * 0.3f};
+                    p.ground = at.y;
                     p.velocity = {(random() - 0.5f) * 1.2f, 0.5f + random() * 0.7f, (random() - 0.5f) * 1.2f};
                     p.life = 1.6f + random() * 0.8f;
                     p.startSize = 0.5f + random() * 0.2f;
-                    p.endSize = 2.4f + random() * 0.8f;
-                    p.startColour = {tint.r, tint.g, tint.b, 0.55f * tint.a};
-                    p.endColour = {tint.r, tint.g, tint.b, 0.0f};
+                    p.endSize = 1.8f + random() * 0.7f;
+                    float shade = 0.82f + 0.18f * random();   // puffs differ a little in brightness
+                    p.startColour = {tint.r * shade, tint.g * shade, tint.b * shade, 0.32f * tint.a};
+                    p.endColour = {tint.r * shade, tint.g * shade, tint.b * shade, 0.0f};
                     return p;
                 });
             }

@@ -15,6 +15,7 @@ struct Particle {
     float startSize = 0.5f, endSize = 2.0f; ///< metres across
     Color startColour{1, 1, 1, 1}, endColour{1, 1, 1, 0};
     bool additive = false;               ///< flames glow (added), smoke covers (blended)
+    float ground = -1e9f;                ///< the road's height where it started: a puff stays above it
     float size() const;                  ///< now
     Color colour() const;                ///< now, alpha included
 };

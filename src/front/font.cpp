@@ -11,10 +11,11 @@ namespace tv::front {
 
 namespace {
 // The code point ranges in the atlas: ASCII, Latin-1, Latin Extended-A (every Turkish and
-// German letter), general punctuation, the euro sign, arrows, geometric shapes, check marks.
+// German letter), general punctuation, the euro sign, arrows, geometric shapes, stars, notes,
+// check marks and crosses (the last ones draw the interface's icons).
 constexpr std::pair<char32_t, char32_t> kRanges[] = {
     {0x20, 0x7E}, {0xA0, 0xFF}, {0x100, 0x17F}, {0x2010, 0x2027}, {0x20AC, 0x20AC},
-    {0x2190, 0x2195}, {0x25A0, 0x25CF}, {0x2605, 0x2606}, {0x2713, 0x2718}};
+    {0x2190, 0x2195}, {0x21BA, 0x21BB}, {0x25A0, 0x25CF}, {0x2605, 0x2606}, {0x2669, 0x266B}, {0x2713, 0x271A}};
 } // namespace
 
 std::filesystem::path defaultFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }

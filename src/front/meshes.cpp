@@ -20,33 +20,42 @@ struct Builder {
         tri(i, j, k);
         tri(i, k, l);
     }
-    // A disc at height y (axis y), facing up or down, as a fan of sectors.
-    void disc(float y, bool up, int segments, float radius, float rimEvery = 0.0f) {
-        Vec3 n{0, up ? 1.0f : -1.0f, 0};
+    // A ring of radius r at height y (axis y), one vertex per step and one closing the circle.
+    std::uint32_t ring(float y, float r, int segments, Vec3 normal, float rim = 0.0f, float slope = 0.0f,
+                       bool radialNormal = false) {
+        std::uint32_t first = static_cast<std::uint32_t>(mesh.vertices.size());
+        for (int s = 0; s <= segments; ++s) {
+            float a = 2 * kPi * s / segments;
+            Vec3 n = radialNormal ? normalized({std::cos(a), slope, std::sin(a)}) : normal;
+            vertex({r * std::cos(a), y, r * std::sin(a)}, n, rim);
+        }
+        return first;
+    }
+    // The outward side between a lower and an upper ring of the same step count.
+    void band(std::uint32_t lower, std::uint32_t upper, int segments) {
         for (int s = 0; s < segments; ++s) {
-            float a0 = 2 * kPi * s / segments, a1 = 2 * kPi * (s + 1) / segments;
-            float rim = rimEvery > 0 && (s % 2 == 0) ? 1.0f : 0.0f;
-            auto c = vertex({0, y, 0}, n, rim);
-            auto p0 = vertex({radius * std::cos(a0), y, radius * std::sin(a0)}, n, rim);
-            auto p1 = vertex({radius * std::cos(a1), y, radius * std::sin(a1)}, n, rim);
-            // Seen from +y, increasing angle (x towards z) runs clockwise.
-            if (up) tri(c, p1, p0);
-            else tri(c, p0, p1);
+            std::uint32_t b0 = lower + s, b1 = b0 + 1, t0 = upper + s, t1 = t0 + 1;
+            tri(b0, t1, b1);
+            tri(b0, t0, t1);
         }
     }
-    void tube(float y0, float y1, float r0, float r1, int segments) {
-        float slope = (r0 - r1) / (y1 - y0);   // normal tilts up for a narrowing tube
+    // A flat disc at height y facing up or down: a centre and a ring.
+    void disc(float y, bool up, int segments, float radius) {
+        Vec3 n{0, up ? 1.0f : -1.0f, 0};
+        auto c = vertex({0, y, 0}, n);
+        auto r = ring(y, radius, segments, n);
         for (int s = 0; s < segments; ++s) {
-            float a0 = 2 * kPi * s / segments, a1 = 2 * kPi * (s + 1) / segments;
-            Vec3 n0 = normalized({std::cos(a0), slope, std::sin(a0)});
-            Vec3 n1 = normalized({std::cos(a1), slope, std::sin(a1)});
-            auto b0 = vertex({r0 * std::cos(a0), y0, r0 * std::sin(a0)}, n0);
-            auto b1 = vertex({r0 * std::cos(a1), y0, r0 * std::sin(a1)}, n1);
-            auto t0 = vertex({r1 * std::cos(a0), y1, r1 * std::sin(a0)}, n0);
-            auto t1 = vertex({r1 * std::cos(a1), y1, r1 * std::sin(a1)}, n1);
-            tri(b0, t1, b1);
-            if (r1 > 0.0f) tri(b0, t0, t1);
+            // Seen from +y, increasing angle (x towards z) runs clockwise.
+            if (up) tri(c, r + s + 1, r + s);
+            else tri(c, r + s, r + s + 1);
         }
+    }
+    // The side of a cylinder or cone from radius r0 at y0 to r1 at y1.
+    void tube(float y0, float y1, float r0, float r1, int segments) {
+        float slope = (r0 - r1) / (y1 - y0);   // the normal tilts up on a narrowing tube
+        auto lower = ring(y0, r0, segments, {}, 0.0f, slope, true);
+        auto upper = ring(y1, r1, segments, {}, 0.0f, slope, true);
+        band(lower, upper, segments);
     }
 };
 
@@ -62,9 +71,8 @@ Mesh box() {
     return b.mesh;
 }
 
-Mesh sphere() {
+Mesh sphere(int rings, int segments) {
     Builder b;
-    const int rings = 12, segments = 18;
     for (int r = 0; r <= rings; ++r) {
         float v = kPi * r / rings;
         for (int s = 0; s <= segments; ++s) {
@@ -82,13 +90,37 @@ Mesh sphere() {
     return b.mesh;
 }
 
-// A wheel: a tyre about the y axis with rims whose alternate spokes show the spin, laid on x.
-Mesh wheel() {
+// A wheel: a tyre about the y axis; each side wall has a dark ring round a rim whose
+// alternate spokes show the spin (the coarse wheel has a plain rim). Laid on x at the end.
+Mesh wheel(int segments, bool spokes) {
     Builder b;
-    const int segments = 20;
     b.tube(-0.5f, 0.5f, 0.5f, 0.5f, segments);
-    b.disc(0.5f, true, segments, 0.5f, 1.0f);
-    b.disc(-0.5f, false, segments, 0.5f, 1.0f);
+    for (float y : {0.5f, -0.5f}) {
+        const bool up = y > 0;
+        const Vec3 n{0, up ? 1.0f : -1.0f, 0};
+        auto c = b.vertex({0, y, 0}, n, 1.0f);
+        for (int s = 0; s < segments; ++s) {
+            // Each spoke sector has corners of its own: neighbouring sectors differ in shade.
+            float a0 = 2 * kPi * s / segments, a1 = 2 * kPi * (s + 1) / segments;
+            float shade = spokes && s % 2 == 1 ? 0.55f : 1.0f;
+            auto i0 = b.vertex({0.32f * std::cos(a0), y, 0.32f * std::sin(a0)}, n, shade);
+            auto i1 = b.vertex({0.32f * std::cos(a1), y, 0.32f * std::sin(a1)}, n, shade);
+            if (up) b.tri(c, i1, i0);
+            else b.tri(c, i0, i1);
+        }
+        auto inner = b.ring(y, 0.32f, segments, n);
+        auto outer = b.ring(y, 0.5f, segments, n);
+        for (int s = 0; s < segments; ++s) {
+            std::uint32_t r0 = inner + s, r1 = r0 + 1, o0 = outer + s, o1 = o0 + 1;
+            if (up) {
+                b.tri(r0, r1, o1);
+                b.tri(r0, o1, o0);
+            } else {
+                b.tri(r0, o1, r1);
+                b.tri(r0, o0, o1);
+            }
+        }
+    }
     // Turn y into x: (x, y, z) -> (y, -x, z) keeps the winding.
     for (auto& v : b.mesh.vertices) {
         float px = v.px, nx = v.nx;
@@ -99,10 +131,12 @@ Mesh wheel() {
 }
 } // namespace
 
-Mesh buildMesh(Shape shape) {
+Mesh buildMesh(Shape shape, Detail detail) {
+    const bool fine = detail == Detail::Fine;
+    const int round = fine ? 20 : 8;
     switch (shape) {
     case Shape::Box: return box();
-    case Shape::Sphere: return sphere();
+    case Shape::Sphere: return fine ? sphere(10, 16) : sphere(5, 8);
     case Shape::Plane: {
         Builder b;
         b.quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0});
@@ -110,18 +144,18 @@ Mesh buildMesh(Shape shape) {
     }
     case Shape::Cylinder: {
         Builder b;
-        b.tube(-0.5f, 0.5f, 0.5f, 0.5f, 24);
-        b.disc(0.5f, true, 24, 0.5f);
-        b.disc(-0.5f, false, 24, 0.5f);
+        b.tube(-0.5f, 0.5f, 0.5f, 0.5f, round);
+        b.disc(0.5f, true, round, 0.5f);
+        b.disc(-0.5f, false, round, 0.5f);
         return b.mesh;
     }
     case Shape::Cone: {
         Builder b;
-        b.tube(-0.5f, 0.5f, 0.5f, 0.0f, 24);
-        b.disc(-0.5f, false, 24, 0.5f);
+        b.tube(-0.5f, 0.5f, 0.5f, 0.0f, round);
+        b.disc(-0.5f, false, round, 0.5f);
         return b.mesh;
     }
-    case Shape::Wheel: return wheel();
+    case Shape::Wheel: return fine ? wheel(16, true) : wheel(8, false);
     }
     return box();
 }

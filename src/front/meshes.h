@@ -1,4 +1,5 @@
-// The simple shapes the content is modelled from, as triangle meshes of unit size.
+// The simple shapes the content is modelled from, as triangle meshes of unit size, each in a
+// detailed and a coarse version (for things far away).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -22,8 +23,11 @@ struct Mesh {
     std::vector<std::uint32_t> indices;
 };
 
+/// How finely round shapes are cut.
+enum class Detail { Fine = 0, Coarse = 1 };
+
 /// The unit mesh of a shape: it fills -0.5..0.5 on each axis (a Plane lies flat in x-z,
 /// a Cylinder and a Cone stand along y with the cone's tip up, a Wheel turns about x).
-Mesh buildMesh(Shape shape);
+Mesh buildMesh(Shape shape, Detail detail = Detail::Fine);
 
 } // namespace tv::front

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+
 #include "front/meshes.h"
 
 namespace tv::front {
@@ -12,7 +13,8 @@ namespace tv::front {
 
 namespace {
 
-constexpr int kInstanceFloats = 36;   // model (16), normal matrix + smoothness (12), colour (4), emission (4)
+constexpr int kInstanceFloats = 36;
+constexpr float kCoarseBelow = 0.035f;  // radius over distance under which the coarse mesh will do   // model (16), normal matrix + smoothness (12), colour (4), emission (4)
 
 const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -49,7 +51,10 @@ void main() {
 }
 )";
 
-const char* kLitFs = R"(#version 330 core
+// The fragment shader after a "#version" line and "#define SHADOW_TAPS n" (0, 1 or 4): the
+// software rasterizer runs every branch of a shader, so the shadow taps are chosen when the
+// program is built, not by a uniform.
+const char* kLitFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
@@ -64,32 +69,43 @@ uniform vec3 uAmbientGround;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
-uniform int uShadowTaps;
 uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 float shadowAt(vec3 p) {
-    if (uShadowTaps == 0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-    float bias = 0.0015;
-    if (uShadowTaps == 1) return texture(uShadowMap, vec3(p.xy, p.z - bias));
-    float s = 0.0;
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.6, -0.6) * uShadowTexel, p.z - bias));
-    s += texture(uShadowMap, vec3(p.xy + vec2(0.6, -0.6) * uShadowTexel, p.z - bias));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.6, 0.6) * uShadowTexel, p.z - bias));
-    s += texture(uShadowMap, vec3(p.xy + vec2(0.6, 0.6) * uShadowTexel, p.z - bias));
-    return s * 0.25;
+#if SHADOW_TAPS == 0
+    return 1.0;
+#else
+    // Outside the map (clamped coordinates compare against its edge) counts as lit.
+    float inside = step(0.0, p.x) * step(p.x, 1.0) * step(0.0, p.y) * step(p.y, 1.0) * step(p.z, 1.0);
+    vec3 q = vec3(clamp(p.xy, 0.0, 1.0), p.z - 0.0015);
+#if SHADOW_TAPS == 1
+    float s = texture(uShadowMap, q);
+#else
+    float s = 0.25 * (texture(uShadowMap, q + vec3(-0.6, -0.6, 0.0) * uShadowTexel) +
+                      texture(uShadowMap, q + vec3(0.6, -0.6, 0.0) * uShadowTexel) +
+                      texture(uShadowMap, q + vec3(-0.6, 0.6, 0.0) * uShadowTexel) +
+                      texture(uShadowMap, q + vec3(0.6, 0.6, 0.0) * uShadowTexel));
+#endif
+    return mix(1.0, s, inside);
+#endif
 }
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 base = mix(vColor.rgb, vec3(0.78, 0.78, 0.8), vRim);
     float ndl = max(dot(n, -uLightDir), 0.0);
-    float shadow = ndl > 0.0 ? shadowAt(vShadow.xyz / vShadow.w * 0.5 + 0.5) : 1.0;
+    float shadow = shadowAt(vShadow.xyz / vShadow.w * 0.5 + 0.5);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 toEye = uCameraPos - vWorld;
     float dist = length(toEye);
     vec3 h = normalize(toEye / max(dist, 0.001) - uLightDir);
-    float spec = pow(max(dot(n, h), 0.0), 4.0 + 60.0 * vSmooth) * vSmooth * 0.6;
+    // A highlight of power 16 by squaring (cheaper than pow on a software rasterizer).
+    float spec = max(dot(n, h), 0.0);
+    spec *= spec;
+    spec *= spec;
+    spec *= spec;
+    spec *= spec * vSmooth * 0.6;
     vec3 colour = base * (ambient + uLightColor * ndl * shadow) + uLightColor * spec * shadow + vEmission;
     float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
     fragColor = vec4(mix(colour, uFogColor, fog * 0.9), vColor.a);
@@ -168,16 +184,19 @@ Color scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 } // namespace
 
 int shadowMapSize(int qualityLevel) { return qualityLevel <= 0 ? 0 : qualityLevel == 1 ? 1024 : 2048; }
+int shadowTaps(int qualityLevel) { return qualityLevel <= 0 ? 0 : 1; }
 
 // [SECTION] set-up
 
 SceneRenderer::~SceneRenderer() {
-    for (auto& s : shapes_) {
+    for (auto& s : meshes_) {
         glDeleteVertexArrays(1, &s.vao);
         glDeleteBuffers(1, &s.vbo);
         glDeleteBuffers(1, &s.ibo);
     }
     glDeleteBuffers(1, &instanceVbo_);
+    glDeleteBuffers(1, &shadowVbo_);
+    glDeleteBuffers(1, &transparentVbo_);
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteTextures(1, &shadowTex_);
     glDeleteVertexArrays(1, &particleVao_);
@@ -185,15 +204,19 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init(std::string& error) {
-    if (!lit_.build("scene", kLitVs, kLitFs, error) || !depth_.build("shadow", kDepthVs, kDepthFs, error) ||
-        !particle_.build("particles", kParticleVs, kParticleFs, error))
+    const int taps[3] = {0, 1, 4};
+    for (int i = 0; i < 3; ++i) {
+        std::string fs = "#version 330 core\n#define SHADOW_TAPS " + std::to_string(taps[i]) + "\n" + kLitFs;
+        if (!lit_[i].build("scene", kLitVs, fs.c_str(), error)) return false;
+    }
+    if (!depth_.build("shadow", kDepthVs, kDepthFs, error) || !particle_.build("particles", kParticleVs, kParticleFs, error))
         return false;
     glGenBuffers(1, &instanceVbo_);
-    const tv::Shape kinds[6] = {tv::Shape::Box, tv::Shape::Cylinder, tv::Shape::Sphere,
-                                tv::Shape::Plane, tv::Shape::Cone, tv::Shape::Wheel};
-    for (int i = 0; i < 6; ++i) {
-        Mesh mesh = buildMesh(kinds[i]);
-        Shape& s = shapes_[static_cast<size_t>(static_cast<int>(kinds[i]))];
+    glGenBuffers(1, &shadowVbo_);
+    glGenBuffers(1, &transparentVbo_);
+    for (int i = 0; i < 12; ++i) {
+        Mesh mesh = buildMesh(static_cast<tv::Shape>(i / 2), i % 2 == 0 ? Detail::Fine : Detail::Coarse);
+        MeshGl& s = meshes_[static_cast<size_t>(i)];
         glGenVertexArrays(1, &s.vao);
         glGenBuffers(1, &s.vbo);
         glGenBuffers(1, &s.ibo);
@@ -256,10 +279,11 @@ void SceneRenderer::ensureShadowMap(int size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void SceneRenderer::uploadInstances(const std::vector<const DrawInstance*>& list) {
+void SceneRenderer::uploadInstances(const std::vector<Item>& list, GLuint vbo) {
     instanceData_.resize(list.size() * kInstanceFloats);
     float* out = instanceData_.data();
-    for (const DrawInstance* d : list) {
+    for (const Item& item : list) {
+        const DrawInstance* d = item.d;
         std::copy(d->model.m.begin(), d->model.m.end(), out);
         auto n = normalMatrix(d->model);
         // A mirrored matrix turns the cofactors inside out.
@@ -276,13 +300,13 @@ void SceneRenderer::uploadInstances(const std::vector<const DrawInstance*>& list
         std::copy(colour, colour + 8, out + 28);
         out += kInstanceFloats;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), instanceData_.data(),
                  GL_STREAM_DRAW);
 }
 
-void SceneRenderer::bindInstanceAttributes(size_t first) {
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+void SceneRenderer::bindInstanceAttributes(GLuint vbo, size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
     const GLsizei stride = kInstanceFloats * sizeof(float);
     for (GLuint a = 3; a <= 11; ++a) {
         size_t offset = (first * kInstanceFloats + (a - 3) * 4) * sizeof(float);
@@ -290,19 +314,19 @@ void SceneRenderer::bindInstanceAttributes(size_t first) {
     }
 }
 
-// Draws each run of one shape in the (shape-sorted, uploaded) list as one instanced call.
+// Draws each run of one mesh in the (mesh-sorted, uploaded) list as one instanced call.
 // With cull, closed shapes hide their back faces; planes are one-sided and drawn from both sides.
-void SceneRenderer::drawGroups(const std::vector<const DrawInstance*>& list, bool cull) {
+void SceneRenderer::drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull) {
     size_t i = 0;
     while (i < list.size()) {
         size_t j = i;
-        while (j < list.size() && list[j]->shape == list[i]->shape) ++j;
-        if (cull && list[i]->shape != tv::Shape::Plane) glEnable(GL_CULL_FACE);
+        while (j < list.size() && list[j].mesh == list[i].mesh) ++j;
+        if (cull && list[i].d->shape != tv::Shape::Plane) glEnable(GL_CULL_FACE);
         else glDisable(GL_CULL_FACE);
-        Shape& s = shapes_[static_cast<size_t>(static_cast<int>(list[i]->shape))];
-        glBindVertexArray(s.vao);
-        bindInstanceAttributes(i);
-        glDrawElementsInstanced(GL_TRIANGLES, s.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+        MeshGl& m = meshes_[static_cast<size_t>(list[i].mesh)];
+        glBindVertexArray(m.vao);
+        bindInstanceAttributes(vbo, i);
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
         i = j;
     }
     glBindVertexArray(0);
@@ -319,16 +343,34 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
                           viewFrom(view.position, view.rotation);
     const auto planes = frustumPlanes(viewProj);
 
-    // Culling: opaque and see-through shapes in view, shadow casters near the camera.
+    // Culling: opaque and see-through shapes in view, each with the detail its size on
+    // screen needs.
     visible_.clear();
     transparent_.clear();
     casters_.clear();
+    auto meshFor = [&](const DrawInstance& d, float coarseBelow) {
+        Vec3 to = d.centre - view.position;
+        bool coarse = d.radius * d.radius < coarseBelow * coarseBelow * dot(to, to);
+        return static_cast<int>(d.shape) * 2 + (coarse ? 1 : 0);
+    };
+    const float pixelAngle = 2.0f * std::tan(view.fieldOfView * 0.00872665f) / static_cast<float>(std::max(height, 1));
     for (const DrawInstance& d : scene.instances) {
-        if (d.color.a <= 0.001f) continue;
-        if (insideAll(planes, d.centre, d.radius, 6)) (d.color.a < 0.99f ? transparent_ : visible_).push_back(&d);
+        if (d.color.a <= 0.001f || !insideAll(planes, d.centre, d.radius, 6)) continue;
+        // Smaller than a pixel across: not drawn.
+        Vec3 to = d.centre - view.position;
+        if (2.0f * d.radius < pixelAngle * length(to)) continue;
+        (d.color.a < 0.99f ? transparent_ : visible_).push_back({&d, meshFor(d, kCoarseBelow)});
     }
-    auto byShape = [](const DrawInstance* a, const DrawInstance* b) { return a->shape < b->shape; };
-    std::stable_sort(visible_.begin(), visible_.end(), byShape);
+    // By mesh (one instanced call each), near to far within a mesh: the depth test then
+    // rejects hidden pixels before they are shaded.
+    auto nearFirst = [](Vec3 eye) {
+        return [eye](const Item& a, const Item& b) {
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            Vec3 da = a.d->centre - eye, db = b.d->centre - eye;
+            return dot(da, da) < dot(db, db);
+        };
+    };
+    std::sort(visible_.begin(), visible_.end(), nearFirst(view.position));
     drawn_ = static_cast<int>(visible_.size() + transparent_.size());
 
     Vec3 lightDir = scene.light ? rotate(scene.lightRotation, {0, 0, 1}) : normalized({0.35f, -1.0f, 0.45f});
@@ -353,8 +395,9 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
                         lightView;
         const auto lightPlanes = frustumPlanes(lightViewProj);
         for (const DrawInstance& d : scene.instances)
-            if (d.castShadows && d.color.a > 0.5f && insideAll(lightPlanes, d.centre, d.radius, 4)) casters_.push_back(&d);
-        std::stable_sort(casters_.begin(), casters_.end(), byShape);
+            if (d.castShadows && d.color.a > 0.5f && insideAll(lightPlanes, d.centre, d.radius, 4))
+                casters_.push_back({&d, meshFor(d, kCoarseBelow * 3.0f)});   // a shadow shows less of the shape
+        std::sort(casters_.begin(), casters_.end(), nearFirst(centre - lightDir * (radius + 200.0f)));
 
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glViewport(0, 0, shadowSize, shadowSize);
@@ -366,8 +409,8 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         glPolygonOffset(2.0f, 4.0f);
         depth_.use();
         glUniformMatrix4fv(depth_.uniform("uViewProj"), 1, GL_FALSE, lightViewProj.data());
-        uploadInstances(casters_);
-        drawGroups(casters_, false);
+        uploadInstances(casters_, shadowVbo_);
+        drawGroups(casters_, shadowVbo_, false);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     }
@@ -384,39 +427,39 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    lit_.use();
-    glUniformMatrix4fv(lit_.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
-    glUniformMatrix4fv(lit_.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.data());
-    glUniform3f(lit_.uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(lit_.uniform("uLightColor"), lightColour.r, lightColour.g, lightColour.b);
+    GlProgram& lit = lit_[shadowSize == 0 ? 0 : static_cast<size_t>(shadowTaps(settings.qualityLevel) == 1 ? 1 : 2)];
+    lit.use();
+    glUniformMatrix4fv(lit.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
+    glUniformMatrix4fv(lit.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.data());
+    glUniform3f(lit.uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(lit.uniform("uLightColor"), lightColour.r, lightColour.g, lightColour.b);
     const Color bg = view.background;
-    glUniform3f(lit_.uniform("uAmbientSky"), 0.25f + 0.3f * bg.r, 0.25f + 0.3f * bg.g, 0.28f + 0.3f * bg.b);
-    glUniform3f(lit_.uniform("uAmbientGround"), 0.24f, 0.22f, 0.2f);
-    glUniform3f(lit_.uniform("uCameraPos"), view.position.x, view.position.y, view.position.z);
-    glUniform3f(lit_.uniform("uFogColor"), bg.r, bg.g, bg.b);
-    glUniform2f(lit_.uniform("uFog"), view.farClip * 0.3f, view.farClip);
-    glUniform1i(lit_.uniform("uShadowTaps"), shadowSize == 0 ? 0 : settings.qualityLevel >= 2 ? 4 : 1);
-    glUniform1f(lit_.uniform("uShadowTexel"), shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
-    glUniform1i(lit_.uniform("uShadowMap"), 0);
+    glUniform3f(lit.uniform("uAmbientSky"), 0.25f + 0.3f * bg.r, 0.25f + 0.3f * bg.g, 0.28f + 0.3f * bg.b);
+    glUniform3f(lit.uniform("uAmbientGround"), 0.24f, 0.22f, 0.2f);
+    glUniform3f(lit.uniform("uCameraPos"), view.position.x, view.position.y, view.position.z);
+    glUniform3f(lit.uniform("uFogColor"), bg.r, bg.g, bg.b);
+    glUniform2f(lit.uniform("uFog"), view.farClip * 0.3f, view.farClip);
+    glUniform1f(lit.uniform("uShadowTexel"), shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
+    glUniform1i(lit.uniform("uShadowMap"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    uploadInstances(visible_);
-    drawGroups(visible_, true);
+    uploadInstances(visible_, instanceVbo_);
+    drawGroups(visible_, instanceVbo_, true);
 
     // See-through shapes, far to near, over the opaque ones.
     if (!transparent_.empty()) {
-        std::sort(transparent_.begin(), transparent_.end(), [&](const DrawInstance* a, const DrawInstance* b) {
-            return distance(a->centre, view.position) > distance(b->centre, view.position);
+        std::sort(transparent_.begin(), transparent_.end(), [&](const Item& a, const Item& b) {
+            return distance(a.d->centre, view.position) > distance(b.d->centre, view.position);
         });
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        uploadInstances(transparent_);
+        uploadInstances(transparent_, transparentVbo_);
         for (size_t i = 0; i < transparent_.size(); ++i) {
-            Shape& s = shapes_[static_cast<size_t>(static_cast<int>(transparent_[i]->shape))];
-            glBindVertexArray(s.vao);
-            bindInstanceAttributes(i);
-            glDrawElementsInstanced(GL_TRIANGLES, s.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+            MeshGl& m = meshes_[static_cast<size_t>(transparent_[i].mesh)];
+            glBindVertexArray(m.vao);
+            bindInstanceAttributes(transparentVbo_, i);
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, 1);
         }
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);

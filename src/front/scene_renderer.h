@@ -16,6 +16,8 @@ namespace tv::front {
 
 /// Shadow map side in texels for a quality level (0: no shadows).
 int shadowMapSize(int qualityLevel);
+/// Shadow map look-ups a pixel for a quality level (each a 2 x 2 filtered comparison).
+int shadowTaps(int qualityLevel);
 
 class SceneRenderer {
 public:
@@ -30,25 +32,31 @@ public:
     int drawnLastFrame() const { return drawn_; }   ///< instances that passed culling
 
 private:
-    struct Shape {
+    struct MeshGl {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
     };
-    void uploadInstances(const std::vector<const DrawInstance*>& list);
-    void drawGroups(const std::vector<const DrawInstance*>& list, bool cull);
-    void bindInstanceAttributes(size_t firstInstance);
+    /// A shape to draw with the mesh it is drawn with (shape * 2 + detail).
+    struct Item {
+        const DrawInstance* d = nullptr;
+        int mesh = 0;
+    };
+    void uploadInstances(const std::vector<Item>& list, GLuint vbo);
+    void drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull);
+    void bindInstanceAttributes(GLuint vbo, size_t firstInstance);
     void ensureShadowMap(int size);
     void drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj);
 
-    GlProgram lit_, depth_, particle_;
-    std::array<Shape, 6> shapes_{};
-    GLuint instanceVbo_ = 0;
+    std::array<GlProgram, 3> lit_;   // without shadows, one shadow tap, four taps
+    GlProgram depth_, particle_;
+    std::array<MeshGl, 12> meshes_{};
+    GLuint instanceVbo_ = 0, shadowVbo_ = 0, transparentVbo_ = 0;   // one a pass: no pass waits for another
     std::vector<float> instanceData_;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
     GLuint particleVao_ = 0, particleVbo_ = 0;
     std::vector<float> particleData_;
-    std::vector<const DrawInstance*> visible_, casters_, transparent_;
+    std::vector<Item> visible_, casters_, transparent_;
     int drawn_ = 0;
 };
 

@@ -35,7 +35,9 @@ void main() {
 }
 )";
 
-const char* kUiFs = R"(#version 330 core
+// The fragment shader after a "#version" line and "#define MODE n": one program a mode, since
+// the software rasterizer would run every mode's branch for every pixel of a panel.
+const char* kUiFs = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vParams;
@@ -46,32 +48,30 @@ vec3 hsv(float h, float s, float v) {
     return v * mix(vec3(1.0), k, s);
 }
 void main() {
-    int mode = int(vParams.x + 0.5);
-    if (mode == 0) {
-        float a = 1.0;
-        float r = vParams.y;
-        if (r > 0.0) {
-            vec2 size = vParams.zw;
-            vec2 q = abs(vUv * size - size * 0.5) - (size * 0.5 - r);
-            float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-            a = clamp(0.5 - d, 0.0, 1.0);
-        }
-        fragColor = vec4(vColor.rgb, vColor.a * a);
-    } else if (mode == 1) {
-        fragColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r);
-    } else if (mode == 2) {
-        fragColor = texture(uTex, vUv) * vColor;
-    } else if (mode == 3) {
-        fragColor = vec4(hsv(vColor.r, vUv.x, 1.0 - vUv.y), vColor.a);
-    } else if (mode == 4) {
-        fragColor = vec4(hsv(vUv.y, 1.0, 1.0), vColor.a);
-    } else {
-        float r = length(vUv * 2.0 - 1.0);
-        float aa = max(fwidth(r), 0.001);
-        float a = 1.0 - smoothstep(1.0 - aa, 1.0, r);
-        if (vParams.y > 0.0) a *= smoothstep(vParams.y - aa, vParams.y, r);
-        fragColor = vec4(vColor.rgb, vColor.a * a);
-    }
+#if MODE == 0
+    fragColor = vColor;
+#elif MODE == 1
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r);
+#elif MODE == 2
+    fragColor = texture(uTex, vUv) * vColor;
+#elif MODE == 3
+    fragColor = vec4(hsv(vColor.r, vUv.x, 1.0 - vUv.y), vColor.a);
+#elif MODE == 4
+    fragColor = vec4(hsv(vUv.y, 1.0, 1.0), vColor.a);
+#elif MODE == 5
+    float r = length(vUv * 2.0 - 1.0);
+    float aa = max(fwidth(r), 0.001);
+    float a = 1.0 - smoothstep(1.0 - aa, 1.0, r);
+    if (vParams.y > 0.0) a *= smoothstep(vParams.y - aa, vParams.y, r);
+    fragColor = vec4(vColor.rgb, vColor.a * a);
+#else
+    // A rectangle with rounded corners of radius vParams.y pixels.
+    vec2 size = vParams.zw;
+    float r = vParams.y;
+    vec2 q = abs(vUv * size - size * 0.5) - (size * 0.5 - r);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));
+#endif
 }
 )";
 
@@ -102,7 +102,10 @@ UiRenderer::~UiRenderer() {
 
 bool UiRenderer::init(const Font& font, std::string& error) {
     font_ = &font;
-    if (!program_.build("interface", kUiVs, kUiFs, error)) return false;
+    for (int mode = 0; mode < kModes; ++mode) {
+        std::string fs = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n" + kUiFs;
+        if (!programs_[static_cast<size_t>(mode)].build("interface", kUiVs, fs.c_str(), error)) return false;
+    }
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
@@ -159,11 +162,21 @@ GLuint UiRenderer::textureFor(const std::shared_ptr<Texture>& t) {
 
 // [SECTION] primitives
 
+void UiRenderer::batchFor(Mode mode, GLuint texture) {
+    if (!batches_.empty()) {
+        Batch& b = batches_.back();
+        if (b.mode == mode && (texture == 0 || b.texture == 0 || b.texture == texture)) {
+            if (texture) b.texture = texture;
+            return;
+        }
+    }
+    batches_.push_back({texture, mode, vertices_.size() / kVertexFloats, 0});
+}
+
 void UiRenderer::quad(PixelRect r, Color c, Mode mode, float radius, PixelRect uv, GLuint texture) {
     if (r.w <= 0 || r.h <= 0) return;
-    if (batches_.empty() || (texture && batches_.back().texture && batches_.back().texture != texture))
-        batches_.push_back({texture, vertices_.size() / kVertexFloats, 0});
-    if (texture) batches_.back().texture = texture;
+    if (mode == Solid && radius > 0.0f) mode = Rounded;
+    batchFor(mode, texture);
     const float xs[2] = {r.x, r.x + r.w}, ys[2] = {r.y, r.y + r.h};
     const float us[2] = {uv.x, uv.x + uv.w}, vs[2] = {uv.y, uv.y + uv.h};
     const int order[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
@@ -174,7 +187,7 @@ void UiRenderer::quad(PixelRect r, Color c, Mode mode, float radius, PixelRect u
 }
 
 void UiRenderer::quadCorners(const Vec3 (&p)[4], Color c) {
-    if (batches_.empty()) batches_.push_back({0, vertices_.size() / kVertexFloats, 0});
+    batchFor(Solid, 0);
     const int order[6] = {0, 1, 2, 0, 2, 3};
     for (int i : order)
         vertices_.insert(vertices_.end(), {p[i].x, p[i].y, 0, 0, c.r, c.g, c.b, c.a, 0, 0, 1, 1});
@@ -187,7 +200,18 @@ void UiRenderer::disc(float cx, float cy, float radius, float inner, Color c) {
 
 void UiRenderer::text(const std::string& utf8, PixelRect r, float px, Color c, int align) {
     if (utf8.empty() || px < 1.0f || c.a <= 0.0f) return;
-    TextLayout layout = font_->layout(utf8, px, r.w);
+    // Text that does not fit its rectangle shrinks until it does (to half its size at most).
+    TextLayout layout;
+    const float smallest = px * 0.5f;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        layout = font_->layout(utf8, px, r.w);
+        float height = layout.lineHeight * static_cast<float>(layout.lines.size());
+        float widest = 0;
+        for (auto& line : layout.lines) widest = std::max(widest, line.width);
+        float fit = std::min(height > r.h ? r.h / height : 1.0f, widest > r.w ? r.w / widest : 1.0f);
+        if (fit >= 0.999f || px <= smallest) break;
+        px = std::max(smallest, px * std::max(fit, 0.8f) * 0.98f);
+    }
     float total = layout.lineHeight * static_cast<float>(layout.lines.size());
     float top = r.y + (r.h - total) * 0.5f;
     for (size_t i = 0; i < layout.lines.size(); ++i) {
@@ -230,7 +254,6 @@ void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(
     auto* slider = enabled<Slider>(o);
     auto* picker = enabled<ColourPickerControl>(o);
     auto* pedal = enabled<PedalButton>(o);
-    auto* steering = enabled<SteeringControl>(o);
     const bool interactable = (!button || button->interactable) && (!toggle || toggle->interactable) &&
                               (!slider || slider->interactable);
     // Unity-like colour states: pressed and disabled darken; disabled also fades.
@@ -244,33 +267,10 @@ void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(
     if (node.underDisabledButton && !button) fade = 0.5f;
 
     if (auto* img = enabled<Image>(o)) {
-        Color c = mul(img->color, shade, fade);
-        float radius = (button || toggle || pedal) ? std::min(9.0f * u, std::min(r.w, r.h) * 0.3f) : 0.0f;
-        std::string sprite = lower(img->sprite);
-        if (sprite.empty()) {
-            quad(r, c, Solid, radius);
-        } else if (has(sprite, "lock")) {
-            // A padlock: shackle over a body.
-            float s = std::min(r.w, r.h);
-            float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
-            disc(cx, cy - s * 0.12f, s * 0.26f, 0.68f, c);
-            quad({cx - s * 0.34f, cy - s * 0.08f, s * 0.68f, s * 0.5f}, c, Solid, s * 0.06f);
-        } else if (has(sprite, "arrow") || has(sprite, "left") || has(sprite, "right")) {
-            glyph(has(sprite, "left") || has(sprite, "back") ? U'\u25C0' : U'\u25B6', r, c);
-        } else if (has(sprite, "check") || has(sprite, "tick") || has(sprite, "selected")) {
-            glyph(U'\u2713', r, c);
-        } else if (has(sprite, "star")) {
-            glyph(U'\u2605', r, c);
-        } else if (has(sprite, "pause")) {
-            float s = std::min(r.w, r.h);
-            float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
-            quad({cx - s * 0.3f, cy - s * 0.32f, s * 0.2f, s * 0.64f}, c, Solid, s * 0.04f);
-            quad({cx + s * 0.1f, cy - s * 0.32f, s * 0.2f, s * 0.64f}, c, Solid, s * 0.04f);
-        } else if (has(sprite, "circle") || has(sprite, "round") || has(sprite, "coin") || has(sprite, "knob")) {
-            disc(r.x + r.w * 0.5f, r.y + r.h * 0.5f, std::min(r.w, r.h) * 0.5f, 0.0f, c);
-        } else {
-            quad(r, c, Solid, radius);
-        }
+        const bool plate = button || toggle;
+        float radius = (plate || pedal) ? std::min(9.0f * u, std::min(r.w, r.h) * 0.3f) : 0.0f;
+        if (img->sprite.empty()) quad(r, mul(img->color, shade, fade), Solid, radius);
+        else drawSprite(lower(img->sprite), node, img->color, plate, radius, shade, fade);
     }
     if (auto* raw = enabled<RawImage>(o)) {
         if (GLuint t = textureFor(raw->texture)) quad(r, mul(raw->color, shade, fade), Picture, 0, {0, 0, 1, 1}, t);
@@ -311,27 +311,159 @@ void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(
         quad({a.bar.x - 2, hy - 3, a.bar.w + 4, 1}, {0, 0, 0, 0.8f}, Solid);
         quad({a.bar.x - 2, hy + 2, a.bar.w + 4, 1}, {0, 0, 0, 0.8f}, Solid);
     }
-    if (steering && r.w > 0 && r.h > 0 && r.w / r.h > 0.7f && r.w / r.h < 1.4f) {
-        // A steering wheel turned by the control's value.
-        float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f, rad = std::min(r.w, r.h) * 0.5f;
-        Color rim{0.12f, 0.12f, 0.14f, 0.85f};
-        disc(cx, cy, rad, 0.78f, rim);
-        float a = steering->value * 2.35f;   // up to 135 degrees each way
-        float ca = std::cos(a), sa = std::sin(a);
-        auto at = [&](float x, float y) { return Vec3{cx + x * ca - y * sa, cy + x * sa + y * ca, 0}; };
-        const float t = rad * 0.09f;
-        const Vec3 spokeA[4] = {at(-rad * 0.8f, -t), at(rad * 0.8f, -t), at(rad * 0.8f, t), at(-rad * 0.8f, t)};
-        const Vec3 spokeB[4] = {at(-t, 0), at(t, 0), at(t, rad * 0.8f), at(-t, rad * 0.8f)};
-        quadCorners(spokeA, rim);
-        quadCorners(spokeB, rim);
-        disc(cx, cy, rad * 0.2f, 0.0f, {0.2f, 0.2f, 0.22f, 0.95f});
-        const Vec3 mark[4] = {at(-t, -rad), at(t, -rad), at(t, -rad * 0.78f), at(-t, -rad * 0.78f)};
-        quadCorners(mark, {0.9f, 0.25f, 0.2f, 1});
-    }
     if (auto* t = enabled<Text>(o)) {
         int align = t->align == TextAlign::Left ? 0 : t->align == TextAlign::Center ? 1 : 2;
         float textFade = node.underDisabledButton ? 0.5f : 1.0f;
         text(t->text, r, static_cast<float>(t->fontSize) * u, mul(t->color, 1.0f, textFade), align);
+    }
+}
+
+// [SECTION] icons
+
+void UiRenderer::steeringWheel(PixelRect r, float value, Color rim) {
+    float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f, rad = std::min(r.w, r.h) * 0.5f;
+    disc(cx, cy, rad, 0.78f, rim);
+    float a = value * 2.35f;   // up to 135 degrees each way
+    float ca = std::cos(a), sa = std::sin(a);
+    auto at = [&](float x, float y) { return Vec3{cx + x * ca - y * sa, cy + x * sa + y * ca, 0}; };
+    const float t = rad * 0.09f;
+    const Vec3 across[4] = {at(-rad * 0.8f, -t), at(rad * 0.8f, -t), at(rad * 0.8f, t), at(-rad * 0.8f, t)};
+    const Vec3 down[4] = {at(-t, 0), at(t, 0), at(t, rad * 0.8f), at(-t, rad * 0.8f)};
+    quadCorners(across, rim);
+    quadCorners(down, rim);
+    disc(cx, cy, rad * 0.22f, 0.0f, rim);
+    const Vec3 mark[4] = {at(-t, -rad), at(t, -rad), at(t, -rad * 0.78f), at(-t, -rad * 0.78f)};
+    quadCorners(mark, {0.9f, 0.25f, 0.2f, rim.a});
+}
+
+void UiRenderer::flag(const std::string& name, PixelRect r, float shade, float fade) {
+    auto col = [&](float red, float green, float blue) { return Color{red * shade, green * shade, blue * shade, fade}; };
+    if (has(name, "_de")) {
+        quad({r.x, r.y, r.w, r.h / 3}, col(0.05f, 0.05f, 0.05f), Solid);
+        quad({r.x, r.y + r.h / 3, r.w, r.h / 3}, col(0.87f, 0.0f, 0.0f), Solid);
+        quad({r.x, r.y + 2 * r.h / 3, r.w, r.h / 3}, col(1.0f, 0.81f, 0.0f), Solid);
+    } else if (has(name, "_tr")) {
+        const Color red = col(0.89f, 0.04f, 0.09f), white = col(1, 1, 1);
+        quad(r, red, Solid);
+        float cy = r.y + r.h * 0.5f;
+        disc(r.x + r.w * 0.38f, cy, r.h * 0.26f, 0.0f, white);
+        disc(r.x + r.w * 0.43f, cy, r.h * 0.21f, 0.0f, red);
+        glyph(U'\u2605', {r.x + r.w * 0.5f, cy - r.h * 0.17f, r.h * 0.34f, r.h * 0.34f}, white);
+    } else {
+        // The union flag: blue field, white and red saltires, white and red crosses.
+        quad(r, col(0.0f, 0.14f, 0.49f), Solid);
+        auto band = [&](Vec3 a, Vec3 b, float half, Color c) {
+            Vec3 d = normalized(b - a);
+            Vec3 n{-d.y * half, d.x * half, 0};
+            const Vec3 corners[4] = {a + n, b + n, b - n, a - n};
+            quadCorners(corners, c);
+        };
+        const Vec3 tl{r.x, r.y, 0}, tr{r.x + r.w, r.y, 0}, bl{r.x, r.y + r.h, 0}, br{r.x + r.w, r.y + r.h, 0};
+        band(tl, br, r.h * 0.1f, col(1, 1, 1));
+        band(bl, tr, r.h * 0.1f, col(1, 1, 1));
+        band(tl, br, r.h * 0.035f, col(0.78f, 0.06f, 0.18f));
+        band(bl, tr, r.h * 0.035f, col(0.78f, 0.06f, 0.18f));
+        quad({r.x, r.y + r.h * 0.35f, r.w, r.h * 0.3f}, col(1, 1, 1), Solid);
+        quad({r.x + r.w * 0.5f - r.h * 0.15f, r.y, r.h * 0.3f, r.h}, col(1, 1, 1), Solid);
+        quad({r.x, r.y + r.h * 0.41f, r.w, r.h * 0.18f}, col(0.78f, 0.06f, 0.18f), Solid);
+        quad({r.x + r.w * 0.5f - r.h * 0.09f, r.y, r.h * 0.18f, r.h}, col(0.78f, 0.06f, 0.18f), Solid);
+    }
+}
+
+// A picture by name: the content's sprites drawn from shapes and symbols. On a button or toggle
+// the sprite is its face: a plate in the tint with the symbol on it; elsewhere the symbol
+// itself takes the tint. An unknown name is a plain tinted rectangle.
+void UiRenderer::drawSprite(const std::string& name, const UiNode& node, Color tint, bool plate, float radius,
+                            float shade, float fade) {
+    const PixelRect r = node.rect;
+    const Color c = mul(tint, shade, fade);
+    const float s = std::min(r.w, r.h);
+    const float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+    auto square = [&](float k) { return PixelRect{cx - s * k * 0.5f, cy - s * k * 0.5f, s * k, s * k}; };
+    const Color ink = plate ? Color{0.96f * shade, 0.96f * shade, 0.97f * shade, c.a} : c;
+    if (has(name, "flag_")) {
+        flag(name, r, shade, c.a);
+        return;
+    }
+    if (has(name, "pedal")) {
+        // A dark pedal with light ribs across it.
+        quad(r, {0.16f * shade, 0.16f * shade, 0.18f * shade, c.a}, Solid, radius);
+        for (int i = 0; i < 5; ++i)
+            quad({r.x + r.w * 0.16f, r.y + r.h * (0.14f + i * 0.155f), r.w * 0.68f, r.h * 0.07f}, mul(c, 0.9f, 0.8f), Solid,
+                 r.h * 0.035f);
+        return;
+    }
+    if (plate || has(name, "button_")) {
+        const bool selected = name.size() > 9 && name.compare(name.size() - 9, 9, "_selected") == 0;
+        Color face = selected ? mul(kAccent, shade, fade) : c;
+        if (!plate) face = {0.12f * shade, 0.12f * shade, 0.14f * shade, c.a * 0.8f};   // a dashboard button
+        quad(r, face, Solid, radius);
+    }
+    const Color symbol = plate || has(name, "button_") ? ink : c;
+    if (has(name, "lock")) {
+        disc(cx, cy - s * 0.12f, s * 0.26f, 0.68f, symbol);
+        quad({cx - s * 0.34f, cy - s * 0.08f, s * 0.68f, s * 0.5f}, symbol, Solid, s * 0.06f);
+        disc(cx, cy + s * 0.13f, s * 0.07f, 0.0f, {0, 0, 0, 0.5f * symbol.a});
+    } else if (has(name, "coin")) {
+        disc(cx, cy, s * 0.45f, 0.0f, symbol);
+        disc(cx, cy, s * 0.33f, 0.8f, mul(symbol, 0.7f, 1.0f));
+    } else if (has(name, "palette")) {
+        const Color spots[4] = {{0.9f, 0.15f, 0.15f, 1}, {1, 0.8f, 0.1f, 1}, {0.15f, 0.7f, 0.25f, 1}, {0.15f, 0.35f, 0.9f, 1}};
+        for (int i = 0; i < 4; ++i)
+            disc(cx + s * (i % 2 == 0 ? -0.17f : 0.17f), cy + s * (i < 2 ? -0.17f : 0.17f), s * 0.15f, 0.0f,
+                 mul(spots[i], shade, fade));
+    } else if (has(name, "music")) {
+        glyph(U'\u266B', square(0.8f), symbol);
+    } else if (has(name, "sound")) {
+        quad({cx - s * 0.3f, cy - s * 0.11f, s * 0.14f, s * 0.22f}, symbol, Solid);
+        const Vec3 cone[4] = {{cx - s * 0.17f, cy - s * 0.11f, 0}, {cx + s * 0.04f, cy - s * 0.3f, 0},
+                              {cx + s * 0.04f, cy + s * 0.3f, 0}, {cx - s * 0.17f, cy + s * 0.11f, 0}};
+        quadCorners(cone, symbol);
+        quad({cx + s * 0.12f, cy - s * 0.13f, s * 0.06f, s * 0.26f}, symbol, Solid, s * 0.03f);
+        quad({cx + s * 0.23f, cy - s * 0.23f, s * 0.06f, s * 0.46f}, symbol, Solid, s * 0.03f);
+    } else if (has(name, "star")) {
+        glyph(U'\u2605', square(0.85f), plate ? Color{1, 0.82f * shade, 0.2f * shade, c.a} : c);
+    } else if (has(name, "steering") || has(name, "control_wheel")) {
+        float value = 0;
+        for (const Object* o = node.object; o && !has(name, "control_"); o = o->parent())
+            if (auto* control = o->getComponent<SteeringControl>()) {
+                value = control->value;
+                break;
+            }
+        steeringWheel(square(has(name, "control_") ? 0.7f : 1.0f), value, symbol);
+    } else if (has(name, "tilt")) {
+        // A phone leaning over.
+        float a = -0.4f, ca = std::cos(a), sa = std::sin(a);
+        auto at = [&](float x, float y) { return Vec3{cx + x * ca - y * sa, cy + x * sa + y * ca, 0}; };
+        const Vec3 body[4] = {at(-s * 0.17f, -s * 0.3f), at(s * 0.17f, -s * 0.3f), at(s * 0.17f, s * 0.3f), at(-s * 0.17f, s * 0.3f)};
+        const Vec3 screen[4] = {at(-s * 0.13f, -s * 0.23f), at(s * 0.13f, -s * 0.23f), at(s * 0.13f, s * 0.2f), at(-s * 0.13f, s * 0.2f)};
+        quadCorners(body, symbol);
+        quadCorners(screen, {0.1f, 0.1f, 0.12f, symbol.a});
+    } else if (has(name, "control_buttons")) {
+        glyph(U'\u25C0', {cx - s * 0.42f, cy - s * 0.2f, s * 0.4f, s * 0.4f}, symbol);
+        glyph(U'\u25B6', {cx + s * 0.02f, cy - s * 0.2f, s * 0.4f, s * 0.4f}, symbol);
+    } else if (has(name, "handbrake")) {
+        disc(cx, cy, s * 0.34f, 0.8f, symbol);
+        glyph(U'P', square(0.42f), symbol);
+    } else if (has(name, "gear_up") || has(name, "_up")) {
+        glyph(U'\u25B2', square(0.6f), symbol);
+    } else if (has(name, "gear_down") || has(name, "_down")) {
+        glyph(U'\u25BC', square(0.6f), symbol);
+    } else if (has(name, "left") || has(name, "back")) {
+        glyph(U'\u25C0', square(0.6f), symbol);
+    } else if (has(name, "right") || has(name, "arrow")) {
+        glyph(U'\u25B6', square(0.6f), symbol);
+    } else if (has(name, "reset") || has(name, "restart")) {
+        glyph(U'\u21BB', square(0.75f), symbol);
+    } else if (has(name, "repair")) {
+        glyph(U'\u271A', square(0.65f), symbol);
+    } else if (has(name, "check") || has(name, "tick") || has(name, "selected")) {
+        glyph(U'\u2713', square(0.8f), symbol);
+    } else if (has(name, "pause")) {
+        quad({cx - s * 0.3f, cy - s * 0.32f, s * 0.2f, s * 0.64f}, symbol, Solid, s * 0.04f);
+        quad({cx + s * 0.1f, cy - s * 0.32f, s * 0.2f, s * 0.64f}, symbol, Solid, s * 0.04f);
+    } else if (!plate && !has(name, "button_")) {
+        quad(r, c, Solid, radius);
     }
 }
 
@@ -353,9 +485,11 @@ void UiRenderer::flush(int width, int height) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    program_.use();
-    glUniform2f(program_.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(program_.uniform("uTex"), 0);
+    for (auto& p : programs_) {
+        p.use();
+        glUniform2f(p.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(p.uniform("uTex"), 0);
+    }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
@@ -363,6 +497,7 @@ void UiRenderer::flush(int width, int height) {
     glActiveTexture(GL_TEXTURE0);
     for (const Batch& b : batches_) {
         if (b.count == 0) continue;
+        programs_[static_cast<size_t>(b.mode)].use();
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : atlas_);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
     }

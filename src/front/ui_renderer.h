@@ -3,6 +3,7 @@
 #pragma once
 #include <epoxy/gl.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,22 +33,30 @@ public:
     void render(const std::vector<UiNode>& nodes, int width, int height, const std::function<bool(const Object*)>& pressed);
 
 private:
-    enum Mode { Solid = 0, Glyph = 1, Picture = 2, HsvSquare = 3, HueBar = 4, Disc = 5 };
+    enum Mode { Solid = 0, Glyph = 1, Picture = 2, HsvSquare = 3, HueBar = 4, Disc = 5, Rounded = 6 };
+    static constexpr int kModes = 7;
+    /// A run of quads drawn by one program with one texture.
     struct Batch {
         GLuint texture = 0;
+        Mode mode = Solid;
         size_t first = 0, count = 0;
     };
+    void batchFor(Mode mode, GLuint texture);
     void quad(PixelRect r, Color c, Mode mode, float radius = 0.0f, PixelRect uv = {0, 0, 1, 1}, GLuint texture = 0);
     void quadCorners(const Vec3 (&corners)[4], Color c);   // any four corners (x, y), solid
     void disc(float cx, float cy, float radius, float inner, Color c);
     void text(const std::string& utf8, PixelRect r, float px, Color c, int align);
     void glyph(char32_t c, PixelRect r, Color colour);     // one glyph centred in r
     void drawNode(const UiNode& node, float uniform, const std::function<bool(const Object*)>& pressed);
+    void drawSprite(const std::string& name, const UiNode& node, Color tint, bool plate, float radius, float shade,
+                    float fade);
+    void steeringWheel(PixelRect r, float value, Color rim);
+    void flag(const std::string& name, PixelRect r, float shade, float alpha);
     GLuint textureFor(const std::shared_ptr<Texture>& t);
     void flush(int width, int height);
 
     const Font* font_ = nullptr;
-    GlProgram program_;
+    std::array<GlProgram, kModes> programs_;
     GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
     std::vector<float> vertices_;
     std::vector<Batch> batches_;

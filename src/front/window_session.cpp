@@ -54,7 +54,7 @@ WindowSession::~WindowSession() {
 }
 
 bool WindowSession::openWindow(const WindowOptions& options, std::string& error) {
-    LeakCheckPause systemLibraries;
+    [[maybe_unused]] LeakCheckPause systemLibraries;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -97,7 +97,7 @@ bool WindowSession::open(const WindowOptions& options, std::string& error) {
     scene_ = std::make_unique<SceneRenderer>();
     ui_ = std::make_unique<UiRenderer>();
     {
-        LeakCheckPause shaderCompiler;   // Mesa keeps some of its compiler's allocations
+        [[maybe_unused]] LeakCheckPause shaderCompiler;   // Mesa keeps some of its compiler's allocations
         if (!scene_->init(error) || !ui_->init(font_, error)) return false;
     }
     if (options.audio) mixer_.open();
@@ -129,6 +129,7 @@ void WindowSession::frame() {
     }
     engine_.runFrame(dt);
     SDL_GL_SwapWindow(window_);
+    if (options_.finishEachFrame) glFinish();
     workSeconds_ = std::chrono::duration<double>(clock::now() - start).count();
     if (options_.pace && target > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / target));
 }

@@ -31,6 +31,7 @@ struct WindowOptions {
     int width = 1280, height = 720;   ///< window size in pixels
     bool pace = true;                 ///< wait out the rest of each frame to hold the target frame rate
     bool audio = true;                ///< open an audio device (silence when there is none)
+    bool finishEachFrame = false;     ///< wait for the GPU at the end of each frame (honest frame times)
 };
 
 class WindowSession {

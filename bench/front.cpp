@@ -1,0 +1,103 @@
+// Window frame times at 1280 x 720 on the machine's OpenGL (Mesa's llvmpipe without a GPU):
+// the garage's main menu, a city with traffic while driving, a drift arena while drifting.
+// Each benchmark runs the real game in a window (SDL's offscreen driver when there is no
+// display), drives it there by console commands, then times frames without the frame-rate
+// wait. Reported: the median and the 90th percentile of the frame's own work.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "app/session.h"
+#include "console/console.h"
+#include "engine/engine.h"
+#include "front/window_session.h"
+
+namespace {
+
+// commands: console lines that bring the game to the measured place (and hold the driving input).
+void measure(benchmark::State& state, const char* commands) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const auto folder = std::filesystem::temp_directory_path() / ("torvaline-bench-front-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    app::SessionOptions o;
+    o.headless = false;
+    o.profileFolder = folder;
+    o.echoLog = false;
+    o.now = "2026-12-23T10:00:00";
+    o.locale = "en_US";
+    o.overrides = {"net.probeUrl=http://127.0.0.1:9/", "promotion.checkUrl=http://127.0.0.1:9/c",
+                   "promotion.linkUrl=http://127.0.0.1:9/l", "promotion.imageUrl=http://127.0.0.1:9/i"};
+    std::string error;
+    auto session = app::GameSession::start(o, error);
+    if (!session) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto window = std::make_unique<tv::front::WindowSession>(session->engine());
+    tv::front::WindowOptions wo;
+    wo.pace = false;
+    wo.audio = false;
+    wo.finishEachFrame = true;   // the frame's drawing finished, not only queued
+    if (const char* q = std::getenv("TORVALINE_BENCH_QUALITY")) session->engine().graphics.qualityLevel = std::atoi(q);
+    if (!window->open(wo, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::ostringstream out;
+    tv::ConsoleHooks hooks;
+    hooks.runFrame = [&] { window->frame(); };
+    tv::Console console(session->engine(), session->store(), out, hooks);
+    std::istringstream script(commands);
+    std::ostringstream err;
+    if (console.runScript(script, err) != 0) {
+        state.SkipWithError(err.str().c_str());
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        window->frame();
+        times.push_back(window->lastWorkSeconds());
+        state.SetIterationTime(window->lastWorkSeconds());
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["median_ms"] = times[times.size() / 2] * 1000.0;
+        state.counters["p90_ms"] = times[times.size() * 9 / 10] * 1000.0;
+    }
+    state.counters["width"] = window->renderWidth();
+    state.counters["height"] = window->renderHeight();
+    window.reset();   // the window closes before the game session ends
+    session.reset();
+    std::filesystem::remove_all(folder);
+}
+
+void BM_FrameGarage(benchmark::State& state) {
+    measure(state, "set store LastGiftDateTime \"December 23, 2026\"\nwait 1\nframes 30\nexpect scene Garage\n");
+}
+
+void BM_FrameCityWithTraffic(benchmark::State& state) {
+    measure(state, "set store LastGiftDateTime \"December 23, 2026\"\nwait 1\nclick Button_Drive\n"
+                    "click Button_TrafficMode\nclick Button_City\nframes 4\nexpect scene \"City With Traffic\"\n"
+                   "drive throttle 0.6\nwait 3\n");
+}
+
+void BM_FrameDriftArena(benchmark::State& state) {
+    measure(state, "set store LastGiftDateTime \"December 23, 2026\"\nwait 1\nclick Button_Drive\n"
+                    "click Button_DriftArena\nframes 4\nexpect scene DriftArena\ndrive throttle 1\nwait 3\n"
+                   "drive steer -1\ndrive handbrake 1\nframes 6\ndrive handbrake 0\ndrive steer 0.25\n");
+}
+
+} // namespace
+
+BENCHMARK(BM_FrameGarage)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCityWithTraffic)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameDriftArena)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
