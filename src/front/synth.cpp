@@ -42,18 +42,31 @@ double square(double phase) { return phase - std::floor(phase) < 0.5 ? 1.0 : -1.
 // [SECTION] names
 
 std::optional<Sound> soundForClip(std::string_view name) {
-    std::string s(name);
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto has = [&](const char* w) { return s.find(w) != std::string::npos; };
-    if (has("music") || has("song") || has("theme")) return Sound::Music;
-    if (has("checkpoint") || has("check") || has("gate")) return Sound::Checkpoint;
-    if (has("pickup") || has("coin") || has("money") || has("bonus") || has("collect") || has("package"))
-        return Sound::Pickup;
-    if (has("crash") || has("hit") || has("collision") || has("impact")) return Sound::Crash;
-    if (has("reward") || has("buy") || has("unlock") || has("purchase") || has("win")) return Sound::Reward;
-    if (has("click") || has("button") || has("tap")) return Sound::Click;
-    if (has("engine") || has("motor")) return Sound::Engine;
-    if (has("squeal") || has("skid") || has("drift") || has("tyre") || has("tire")) return Sound::Squeal;
+    // The clip name's words ("money_pickup", "MoneyPickup", "tyre squeal"), lower case.
+    std::vector<std::string> words(1);
+    for (size_t i = 0; i < name.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        bool upperAfterLower = std::isupper(c) && i > 0 && std::islower(static_cast<unsigned char>(name[i - 1]));
+        if (!std::isalnum(c) || upperAfterLower) {
+            if (!words.back().empty()) words.emplace_back();
+            if (!std::isalnum(c)) continue;
+        }
+        words.back() += static_cast<char>(std::tolower(c));
+    }
+    auto has = [&](std::initializer_list<const char*> list) {
+        for (const std::string& w : words)
+            for (const char* k : list)
+                if (w == k || w == std::string(k) + "s") return true;   // a plural too
+        return false;
+    };
+    if (has({"music", "song", "theme", "soundtrack"})) return Sound::Music;
+    if (has({"checkpoint", "check", "gate"})) return Sound::Checkpoint;
+    if (has({"pickup", "coin", "money", "bonus", "collect", "package"})) return Sound::Pickup;
+    if (has({"crash", "hit", "collision", "impact"})) return Sound::Crash;
+    if (has({"reward", "buy", "unlock", "purchase", "win"})) return Sound::Reward;
+    if (has({"click", "button", "tap"})) return Sound::Click;
+    if (has({"engine", "motor"})) return Sound::Engine;
+    if (has({"squeal", "skid", "drift", "tyre", "tire"})) return Sound::Squeal;
     return std::nullopt;
 }
 

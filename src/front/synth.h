@@ -11,7 +11,8 @@ namespace tv::front {
 /// The sounds the window can make.
 enum class Sound { Music, Pickup, Checkpoint, Crash, Click, Reward, Engine, Squeal };
 
-/// Which sound an audio source's clip name asks for (by the words in it, any case), if any.
+/// Which sound an audio source's clip name asks for (by the words in it, any case, split at
+/// spaces, underscores and lower-to-upper changes), if any.
 std::optional<Sound> soundForClip(std::string_view clipName);
 
 /// A mono sound, samples in -1..1.

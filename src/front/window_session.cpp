@@ -258,10 +258,13 @@ void WindowSession::pads() {
 }
 
 void WindowSession::feedback() {
-    // The player car tells its collisions through a component the window adds to it.
+    // Collected pickups chime; the player car tells its collisions through a component the
+    // window adds to it.
     if (Object* player = engine_.findShownWithTag("Player"))
         if (player->getComponent<VehicleController>() && !player->getComponent<CollisionFeedback>())
             player->addComponent<CollisionFeedback>();
+    if (mixer_.isOpen())
+        for (Sound s : cues_.update(engine_)) mixer_.playOneShot(s, 0.8f);
     float strongest = 0;
     for (float impulse : CollisionFeedback::take()) strongest = std::max(strongest, impulse);
     if (strongest < 400.0f) return;

@@ -14,6 +14,7 @@
 #include "front/effects.h"
 #include "front/font.h"
 #include "front/mixer.h"
+#include "front/pickup_cues.h"
 #include "front/pointer_input.h"
 #include "front/scene_gather.h"
 #include "front/scene_renderer.h"
@@ -77,6 +78,7 @@ private:
     PointerInput pointer_;
     CameraRig rig_;
     Effects effects_;
+    PickupCues cues_;
     SceneSnapshot snapshot_;
     ViewPose view_;
     std::vector<UiNode> uiNodes_;

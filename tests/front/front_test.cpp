@@ -1,0 +1,440 @@
+// The window's parts that need no window: text decoding and layout, interface placement and
+// presses, the camera's choice of view, the smoke and flames, the meshes, the sounds, input maps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "front/camera_rig.h"
+#include "front/effects.h"
+#include "front/font.h"
+#include "front/input_map.h"
+#include "front/meshes.h"
+#include "front/pickup_cues.h"
+#include "front/pointer_input.h"
+#include "front/scene_gather.h"
+#include "front/scene_renderer.h"
+#include "front/synth.h"
+#include "front/ui_layout.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "platform/vehicle.h"
+
+using namespace tv;
+using namespace tv::front;
+
+namespace {
+
+EngineOptions quiet() {
+    EngineOptions o;
+    o.echoLog = false;
+    return o;
+}
+
+Object& element(const char* name, Object* parent, PixelRect r) {
+    Object& o = createObject(name, parent);
+    auto& l = o.addComponent<RectLayout>();
+    l.x = r.x, l.y = r.y, l.width = r.w, l.height = r.h;
+    return o;
+}
+
+Object& canvas(const char* name, int order) {
+    Object& o = element(name, nullptr, {0, 0, 1280, 720});
+    o.addComponent<Canvas>().order = order;
+    return o;
+}
+
+// [SECTION] text
+
+TEST(Utf8, DecodesLettersAndReplacesBrokenSequences) {
+    struct Case {
+        const char* text;
+        std::u32string expected;
+    } cases[] = {
+        {"Araba", U"Araba"},
+        {"Özelleştir", U"Özelleştir"},
+        {"İğdır ışık", U"İğdır ışık"},
+        {"Straße Grüße", U"Straße Grüße"},
+        {"5 \xE2\x82\xAC", U"5 €"},
+        {"a\xFFz", U"a\uFFFDz"},             // not a lead byte
+        {"a\xC3", U"a\uFFFD"},               // cut short at the end
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},       // overlong slash
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}, // a surrogate
+    };
+    for (auto& c : cases) EXPECT_EQ(decodeUtf8(c.text), c.expected) << c.text;
+}
+
+class FontTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        font = new Font;
+        std::string error;
+        ASSERT_TRUE(font->load(defaultFontPath(), error)) << error;
+    }
+    static void TearDownTestSuite() { delete font; }
+    static Font* font;
+};
+Font* FontTest::font = nullptr;
+
+TEST_F(FontTest, EveryTurkishAndGermanLetterIsInTheAtlas) {
+    for (char32_t c : std::u32string(U"ÇĞİÖŞÜçğıöşüÄÖÜäöüß€…–“”’✓★▶◀"))
+        EXPECT_TRUE(font->hasGlyph(c)) << static_cast<unsigned>(c);
+}
+
+TEST_F(FontTest, LinesBreakAtNewlinesAndBetweenWordsWithinTheWidth) {
+    struct Case {
+        const char* text;
+        float width;
+        size_t lines;
+    } cases[] = {
+        {"GARAGE", 0, 1},
+        {"WATCH A VIDEO\nAND\nGET 5,000 MONEY!", 0, 3},
+        {"WATCH A VIDEO AND GET 5,000 MONEY!", 250, 3},
+        {"GÜNLÜK ÖDÜLLER", 2000, 1},
+        {"Anpassen", 10, 1},   // one word longer than the width keeps its line
+    };
+    for (auto& c : cases) {
+        TextLayout l = font->layout(c.text, 28, c.width);
+        EXPECT_EQ(l.lines.size(), c.lines) << c.text;
+        if (c.width > 100) {
+            for (auto& line : l.lines) EXPECT_LE(line.width, c.width) << c.text;
+        }
+    }
+}
+
+TEST_F(FontTest, SizeScalesTheLayout) {
+    TextLayout small = font->layout("Torvaline", 20, 0), big = font->layout("Torvaline", 40, 0);
+    EXPECT_NEAR(big.lines[0].width, 2 * small.lines[0].width, 1.0f);
+    EXPECT_NEAR(big.lineHeight, 2 * small.lineHeight, 0.5f);
+    EXPECT_EQ(small.quads.size(), 9u);
+}
+
+// [SECTION] interface placement and presses
+
+TEST(UiLayout, RectanglesAddUpAndStretchWithTheWindow) {
+    Engine e(quiet());
+    e.registerScene("S", [] {
+        Object& c = canvas("Canvas", 0);
+        Object& panel = element("Panel", &c, {100, 50, 400, 300});
+        element("Button", &panel, {20, 30, 200, 60});
+        Object& hidden = element("Hidden", &c, {0, 0, 10, 10});
+        hidden.setActive(false);
+    });
+    e.loadSceneNow("S");
+    PixelRect r;
+    ASSERT_TRUE(referenceRect(*e.findShownByName("Button"), r));
+    EXPECT_EQ(r.x, 120);
+    EXPECT_EQ(r.y, 80);
+    EXPECT_EQ(r.w, 200);
+    std::vector<UiNode> nodes;
+    collectUi(e, 2560, 1440, nodes);
+    ASSERT_EQ(nodes.size(), 3u);   // the hidden element is not drawn
+    EXPECT_EQ(nodes[2].rect.x, 240);
+    EXPECT_EQ(nodes[2].rect.h, 120);
+    collectUi(e, 1280, 960, nodes);   // 4:3: the sides stretch on their own
+    EXPECT_FLOAT_EQ(nodes[2].rect.y, 80 * 960 / 720.0f);
+    EXPECT_EQ(uiScale(1280, 960).uniform(), 1.0f);
+}
+
+class PointerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        e.registerScene("S", [this] {
+            Object& c = canvas("Canvas", 0);
+            Object& b = element("Button", &c, {100, 100, 200, 80});
+            b.addComponent<Image>();
+            button = &b.addComponent<Button>();
+            button->onClick.push_back([this] { ++clicks; });
+            Object& caption = element("Caption", &b, {0, 0, 200, 80});
+            caption.addComponent<Text>().text = "DRIVE";
+            Object& t = element("Toggle", &c, {100, 300, 200, 60});
+            toggle = &t.addComponent<Toggle>();
+            Object& s = element("Slider", &c, {100, 400, 400, 40});
+            slider = &s.addComponent<Slider>();
+            slider->maxValue = 10;
+            Object& p = element("Pedal", &c, {900, 500, 100, 150});
+            p.addComponent<Image>();
+            pedal = &p.addComponent<PedalButton>();
+            Object& top = canvas("Overlay", 5);
+            cover = &element("Cover", &top, {600, 0, 680, 720});
+            cover->addComponent<Image>().color = {0, 0, 0, 0.5f};
+            cover->setActive(false);
+        });
+        e.loadSceneNow("S");
+    }
+    void tap(float x, float y, float upX, float upY) {
+        in.down(e, -1, x, y, 1280, 720);
+        in.up(e, -1, upX, upY, 1280, 720);
+    }
+    Engine e{quiet()};
+    PointerInput in;
+    Button* button = nullptr;
+    Toggle* toggle = nullptr;
+    Slider* slider = nullptr;
+    PedalButton* pedal = nullptr;
+    Object* cover = nullptr;
+    int clicks = 0;
+};
+
+TEST_F(PointerTest, ReleaseOverTheButtonClicksItOnceEvenOnItsCaption) {
+    tap(200, 140, 210, 150);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PointerTest, ReleaseElsewhereOrOnADisabledButtonDoesNotClick) {
+    tap(200, 140, 700, 600);
+    button->interactable = false;
+    tap(200, 140, 200, 140);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(PointerTest, ThePressedLookLastsWhileThePointerStaysOnTheButton) {
+    in.down(e, -1, 200, 140, 1280, 720);
+    EXPECT_TRUE(in.pressed(&button->object()));
+    in.move(e, -1, 700, 600, 1280, 720);
+    EXPECT_FALSE(in.pressed(&button->object()));
+    in.up(e, -1, 700, 600, 1280, 720);
+}
+
+TEST_F(PointerTest, TogglesFlipSlidersFollowPedalsHold) {
+    tap(150, 330, 150, 330);
+    EXPECT_TRUE(toggle->isOn());
+    in.down(e, -1, 300, 420, 1280, 720);   // the middle of the slider's travel
+    EXPECT_NEAR(slider->value(), 5.0f, 0.01f);
+    in.move(e, -1, 2000, 420, 1280, 720);
+    EXPECT_EQ(slider->value(), 10.0f);
+    in.up(e, -1, 2000, 420, 1280, 720);
+    in.down(e, 7, 950, 600, 1280, 720);    // a finger on the pedal
+    EXPECT_TRUE(pedal->isHeld());
+    in.up(e, 7, 950, 600, 1280, 720);
+    EXPECT_FALSE(pedal->isHeld());
+}
+
+TEST_F(PointerTest, APanelOnAHigherCanvasCatchesThePress) {
+    cover->setActive(true);
+    in.down(e, 3, 950, 600, 1280, 720);
+    EXPECT_FALSE(pedal->isHeld());
+    in.up(e, 3, 950, 600, 1280, 720);
+    std::vector<UiNode> nodes;
+    collectUi(e, 1280, 720, nodes);
+    UiHit hit = hitTest(nodes, 950, 600);
+    ASSERT_NE(hit.node, nullptr);
+    EXPECT_EQ(hit.node->object, cover);
+    EXPECT_EQ(hit.control, nullptr);
+}
+
+// [SECTION] the scene and the view
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        e.registerScene("S", [this] {
+            camera = &createObject("Main Camera");
+            camera->local().position = {0, 3, -10};
+            camera->addComponent<Camera>();
+            Object& sun = createObject("Sun");
+            sun.local().rotation = fromEuler(50, 30, 0);
+            sun.addComponent<Light>();
+            Object& box = createObject("Box");
+            box.local().position = {1, 2, 3};
+            box.local().scale = {2, 2, 2};
+            auto& r = box.addComponent<Renderer>();
+            r.size = {1, 0.5f, 4};
+            r.offset = {0, 1, 0};
+            Object& gone = createObject("Hidden");
+            gone.addComponent<Renderer>();
+            gone.setActive(false);
+            car = &createObject("Car");
+            car->setTag("Player");
+            car->local().position = {0, 0, 20};
+            controller = &car->addComponent<VehicleController>();
+            for (const char* w : {"Wheel_RL", "Wheel_RR"}) {
+                Object& wheel = createObject(w, car);
+                wheel.local().position = {w[7] == 'L' ? -0.8f : 0.8f, 0.35f, -1.3f};
+                auto& wr = wheel.addComponent<Renderer>();
+                wr.shape = Shape::Wheel;
+                wr.size = {0.25f, 0.7f, 0.7f};
+            }
+        });
+        e.loadSceneNow("S");
+        gatherScene(e, scene);
+    }
+    Engine e{quiet()};
+    SceneSnapshot scene;
+    Object* camera = nullptr;
+    Object* car = nullptr;
+    VehicleController* controller = nullptr;
+};
+
+TEST_F(SceneTest, ShownRenderersAreGatheredWithTheirWorldPlacement) {
+    ASSERT_EQ(scene.instances.size(), 3u);   // the box and two wheels; the hidden one is not drawn
+    const DrawInstance& box = scene.instances[0];
+    Vec3 centre = transformPoint(box.model, {});
+    EXPECT_NEAR(centre.y, 4.0f, 1e-5f);      // offset 1 scaled by 2 above y = 2
+    EXPECT_NEAR(length(transformDirection(box.model, {0, 0, 1})), 8.0f, 1e-4f);
+    EXPECT_EQ(scene.camera, camera->getComponent<Camera>());
+    ASSERT_NE(scene.light, nullptr);
+    ASSERT_EQ(scene.cars.size(), 1u);
+    EXPECT_TRUE(scene.cars[0].hasRearWheels);
+    EXPECT_NEAR(scene.cars[0].rearContacts[0].y, 0.0f, 1e-4f);   // the tyre's lowest point
+    EXPECT_NEAR(scene.cars[0].rearContacts[0].x, -0.8f, 1e-4f);
+}
+
+TEST_F(SceneTest, WheelNamesAreKnown) {
+    EXPECT_EQ(wheelIndex("Wheel_FL"), 0);
+    EXPECT_EQ(wheelIndex("Wheel_RR"), 3);
+    EXPECT_EQ(wheelIndex("Wheel"), -1);
+}
+
+TEST_F(SceneTest, AStillSceneCameraGivesWayToTheChaseViewBehindThePlayer) {
+    CameraRig rig;
+    rig.update(scene, 1 / 30.0f, 0);
+    ViewPose v = rig.update(scene, 1 / 30.0f, 0.03);
+    EXPECT_EQ(rig.kind(), ViewKind::Chase);
+    EXPECT_LT(v.position.z, car->position().z);   // behind the car, which faces +z
+    EXPECT_GT(v.position.y, car->position().y);
+    EXPECT_GT(dot(rotate(v.rotation, {0, 0, 1}), car->position() - v.position), 0.0f);
+    controller->showroom = true;
+    rig.update(scene, 1 / 30.0f, 1.0);
+    EXPECT_EQ(rig.kind(), ViewKind::Showroom);
+}
+
+TEST_F(SceneTest, ACameraThatGameCodeMovesKeepsTheView) {
+    CameraRig rig;
+    rig.update(scene, 1 / 30.0f, 0);
+    camera->local().position = {0, 3, -9};
+    gatherScene(e, scene);
+    ViewPose v = rig.update(scene, 1 / 30.0f, 0.03);
+    EXPECT_EQ(rig.kind(), ViewKind::SceneCamera);
+    EXPECT_EQ(v.position, (Vec3{0, 3, -9}));
+}
+
+TEST_F(SceneTest, SmokeInTheCarsColourWhileItPreviewsFlamesToo) {
+    Effects fx;
+    fx.update(scene, 0.5f, 2);
+    EXPECT_TRUE(fx.particles().empty());
+    controller->smokePreview = true;
+    controller->wheelSmokeColour = {1, 0.5f, 0, 1};
+    controller->exhaustFlamePreview = true;
+    gatherScene(e, scene);
+    fx.update(scene, 0.5f, 2);
+    size_t smoke = 0, flames = 0;
+    for (auto& p : fx.particles()) {
+        if (p.additive) ++flames;
+        else {
+            ++smoke;
+            EXPECT_EQ(p.startColour.g, p.startColour.r * 0.5f);   // orange at any brightness
+        }
+    }
+    EXPECT_GT(smoke, 10u);
+    EXPECT_GT(flames, 10u);
+    size_t before = fx.particles().size();
+    fx.update(scene, 0.0f, 2);   // a paused game holds its smoke
+    EXPECT_EQ(fx.particles().size(), before);
+    controller->smokePreview = controller->exhaustFlamePreview = false;
+    gatherScene(e, scene);
+    for (int i = 0; i < 20; ++i) fx.update(scene, 0.25f, 2);
+    EXPECT_TRUE(fx.particles().empty());
+}
+
+TEST(ShadowQuality, FollowsTheQualityLevel) {
+    EXPECT_EQ(shadowMapSize(0), 0);
+    EXPECT_EQ(shadowMapSize(1), 1024);
+    EXPECT_EQ(shadowMapSize(2), 2048);
+    EXPECT_EQ(shadowTaps(0), 0);
+}
+
+TEST_F(SceneTest, APickupThatVanishesByTheCarChimesAFarOneDoesNot) {
+    Object* near = nullptr;
+    Object* far = nullptr;
+    for (auto [name, z] : {std::pair{"MoneyBonus_1", 24.0f}, std::pair{"MoneyBonus_2", 90.0f}}) {
+        Object& o = createObject(name);
+        o.setTag("MoneyBonus");
+        o.local().position = {0, 0, z};
+        (z < 50 ? near : far) = &o;
+    }
+    Object& gate = createObject("CheckPoint_1");
+    gate.setTag("Check Point");
+    gate.local().position = {3, 0, 18};
+    PickupCues cues;
+    EXPECT_TRUE(cues.update(e).empty());
+    near->setActive(false);
+    far->setActive(false);
+    EXPECT_EQ(cues.update(e), std::vector<Sound>{Sound::Pickup});
+    destroy(gate);
+    e.runFrame();
+    EXPECT_EQ(cues.update(e), std::vector<Sound>{Sound::Checkpoint});
+    EXPECT_TRUE(cues.update(e).empty());
+}
+
+// [SECTION] meshes
+
+TEST(Meshes, EveryTriangleFacesOutAndStaysInTheUnitBox) {
+    for (int s = 0; s <= static_cast<int>(Shape::Wheel); ++s)
+        for (Detail d : {Detail::Fine, Detail::Coarse}) {
+            Mesh m = buildMesh(static_cast<Shape>(s), d);
+            ASSERT_FALSE(m.indices.empty());
+            for (auto& v : m.vertices) {
+                EXPECT_LE(std::fabs(v.px), 0.5001f);
+                EXPECT_LE(std::fabs(v.py), 0.5001f);
+                EXPECT_LE(std::fabs(v.pz), 0.5001f);
+            }
+            for (size_t i = 0; i < m.indices.size(); i += 3) {
+                const MeshVertex &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
+                                 &c = m.vertices[m.indices[i + 2]];
+                Vec3 n = cross(Vec3{b.px - a.px, b.py - a.py, b.pz - a.pz}, Vec3{c.px - a.px, c.py - a.py, c.pz - a.pz});
+                if (length(n) < 1e-7f) continue;   // the cone's tip
+                EXPECT_GT(dot(n, Vec3{a.nx + b.nx + c.nx, a.ny + b.ny + c.ny, a.nz + b.nz + c.nz}), 0.0f)
+                    << "shape " << s << " triangle " << i / 3;
+            }
+        }
+}
+
+// [SECTION] sounds and input
+
+TEST(Sounds, ClipNamesFindTheirSounds) {
+    struct Case {
+        const char* name;
+        std::optional<Sound> sound;
+    } cases[] = {{"music", Sound::Music}, {"Pickup", Sound::Pickup}, {"money_pickup", Sound::Pickup},
+                 {"checkpoint", Sound::Checkpoint}, {"crash", Sound::Crash}, {"engine", Sound::Engine},
+                 {"tyre_squeal", Sound::Squeal}, {"button_click", Sound::Click}, {"moneyPickup", Sound::Pickup},
+                 {"wind", std::nullopt}, {"white_noise", std::nullopt}};
+    for (auto& c : cases) EXPECT_EQ(soundForClip(c.name), c.sound) << c.name;
+}
+
+TEST(Sounds, TheMusicIsAnAudibleLoopAndTheChimesAreShort) {
+    Clip music = synthesize(Sound::Music, 48000);
+    EXPECT_NEAR(music.seconds(), 8 * 4 * 60.0 / 112.0, 0.01);
+    double energy = 0, peak = 0;
+    for (float v : music.samples) {
+        energy += v * v;
+        peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    }
+    EXPECT_LE(peak, 1.0);
+    EXPECT_GT(std::sqrt(energy / music.samples.size()), 0.05);
+    for (Sound s : {Sound::Pickup, Sound::Checkpoint, Sound::Crash, Sound::Click}) {
+        Clip c = synthesize(s, 48000);
+        EXPECT_GT(c.samples.size(), 1000u);
+        EXPECT_LT(c.seconds(), 1.0);
+    }
+}
+
+TEST(Input, KeysAndPadsMapToTheGamesInput) {
+    EXPECT_EQ(keyForScancode(SDL_SCANCODE_W), Key::W);
+    EXPECT_EQ(keyForScancode(SDL_SCANCODE_AC_BACK), Key::Escape);
+    EXPECT_EQ(keyForScancode(SDL_SCANCODE_SPACE), Key::Space);
+    EXPECT_EQ(keyForScancode(SDL_SCANCODE_F1), std::nullopt);
+    struct Case {
+        float in, out;
+    } zones[] = {{0.1f, 0}, {-0.18f, 0}, {1, 1}, {-1, -1}, {0.59f, 0.5f}};
+    for (auto& z : zones) EXPECT_NEAR(applyDeadZone(z.in, 0.18f), z.out, 1e-5f) << z.in;
+    EXPECT_FALSE(padDriving(0.1f, 0.02f, 0, false));   // a resting pad leaves the keyboard in charge
+    auto in = padDriving(-1, 1, 0, true);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->steer, -1);
+    EXPECT_EQ(in->throttle, 1);
+    EXPECT_EQ(in->handbrake, 1);
+}
+
+} // namespace
