@@ -5,5 +5,5 @@ set -eu
 cd "$(dirname "$0")"
 ./tools/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+cmake --build --preset release --target torvaline
 exec ./build/release/torvaline "$@"
