@@ -1,0 +1,227 @@
+// The game in a real window: the program runs on SDL's offscreen driver (Mesa's software
+// renderer, no display needed) with a console script that takes screenshots in the main menu
+// and in a drift arena. The pictures must not be blank, and the main menu's buttons and texts
+// must be drawn where their layouts put them; the layouts come from the same game run headless.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "app/session.h"
+#include "console/console.h"
+#include "engine/engine.h"
+#include "front/ui_layout.h"
+#include "platform/ui.h"
+
+namespace fs = std::filesystem;
+using namespace tv;
+
+namespace {
+
+const char* kSetUp = "set store LastGiftDateTime \"December 23, 2026\"\n";
+const std::vector<std::string> kOverrides = {"net.probeUrl=http://127.0.0.1:9/", "promotion.checkUrl=http://127.0.0.1:9/c",
+                                             "promotion.linkUrl=http://127.0.0.1:9/l",
+                                             "promotion.imageUrl=http://127.0.0.1:9/i"};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+Picture load(const fs::path& file) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
+    if (!data) return p;
+    p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
+    stbi_image_free(data);
+    return p;
+}
+
+/// An element's place and colours as the game lays it out.
+struct Expected {
+    front::PixelRect rect;
+    Color tint;       // its image
+    front::PixelRect captionRect;
+    Color caption;    // its text
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        work = fs::temp_directory_path() / ("torvaline-window-test-" + std::to_string(getpid()));
+        fs::remove_all(work);
+        fs::create_directories(work);
+        std::ofstream(work / "script.tvs") << kSetUp << "frames 12\n"
+                                           << "screenshot " << (work / "menu.png").string() << "\n"
+                                           << "click Button_Drive\nclick Button_DriftArena\nframes 45\n"
+                                           << "expect scene DriftArena\n"
+                                           << "screenshot " << (work / "arena.png").string() << "\nquit\n";
+        std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(TORVALINE_BINARY) +
+                              " --profile " + (work / "profile").string() + " --now 2026-12-23T10:00:00 --locale en_US";
+        for (auto& o : kOverrides) command += " --set " + o;
+        command += " --script " + (work / "script.tvs").string() + " > " + (work / "out.txt").string() + " 2> " +
+                   (work / "err.txt").string();
+        exitCode = std::system(command.c_str());
+        menu = load(work / "menu.png");
+        arena = load(work / "arena.png");
+        layOut();
+    }
+    static void TearDownTestSuite() { fs::remove_all(work); }
+
+    // The main menu of the same game, headless: where its elements are and how they look.
+    static void layOut() {
+        app::SessionOptions o;
+        o.profileFolder = work / "layout";
+        o.now = "2026-12-23T10:00:00";
+        o.locale = "en_US";
+        o.overrides = kOverrides;
+        o.echoLog = false;
+        std::string error;
+        auto session = app::GameSession::start(o, error);
+        ASSERT_TRUE(session) << error;
+        std::ostringstream out, err;
+        Console console(session->engine(), session->store(), out, {});
+        std::istringstream script(std::string(kSetUp) + "frames 6\nexpect scene Garage\n");
+        ASSERT_EQ(console.runScript(script, err), 0) << err.str();
+        record(session->engine(), {"Button_Drive", "Button_Garage", "Button_Settings", "Button_Credits",
+                                   "Button_MoreGames", "Text_Header"});
+        std::istringstream drive("click Button_Drive\nclick Button_DriftArena\nframes 2\nexpect scene DriftArena\n");
+        ASSERT_EQ(console.runScript(drive, err), 0) << err.str();
+        record(session->engine(), {"Pedal_Gas"});
+    }
+
+    static void record(const Engine& engine, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            Object* obj = engine.findShownByName(name);
+            if (!obj) continue;
+            Expected e{};
+            front::referenceRect(*obj, e.rect);
+            if (auto* img = obj->getComponent<Image>()) e.tint = img->color;
+            if (auto* text = obj->getComponentInChildren<Text>()) {
+                e.caption = text->color;
+                front::referenceRect(text->object(), e.captionRect);
+            }
+            layout[name] = e;
+        }
+    }
+
+    // Pixels of the text's colour in r, and the middle of their extent across.
+    static int textPixels(const Picture& p, front::PixelRect r, Color c, float& middle) {
+        int count = 0, lo = p.width, hi = -1;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x) {
+                const unsigned char* px = p.at(x, y);
+                if (std::abs(px[0] - c.r * 255) < 45 && std::abs(px[1] - c.g * 255) < 45 && std::abs(px[2] - c.b * 255) < 45) {
+                    ++count;
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+            }
+        middle = 0.5f * static_cast<float>(lo + hi);
+        return count;
+    }
+
+    static fs::path work;
+    static int exitCode;
+    static Picture menu, arena;
+    static std::map<std::string, Expected> layout;
+};
+fs::path WindowTest::work;
+int WindowTest::exitCode = -1;
+Picture WindowTest::menu, WindowTest::arena;
+std::map<std::string, Expected> WindowTest::layout;
+
+TEST_F(WindowTest, TheScriptRunsInTheWindowAndTheScreenshotsShowScenes) {
+    std::ifstream err(work / "err.txt");
+    std::string log((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(exitCode, 0) << log;
+    for (const Picture* p : {&menu, &arena}) {
+        ASSERT_EQ(p->width, 1280);
+        ASSERT_EQ(p->height, 720);
+        // Not blank: many colours and a real spread of brightness.
+        std::set<int> colours;
+        double sum = 0, squares = 0;
+        for (size_t i = 0; i < p->rgb.size(); i += 3) {
+            colours.insert((p->rgb[i] >> 4) << 8 | (p->rgb[i + 1] >> 4) << 4 | (p->rgb[i + 2] >> 4));
+            double l = 0.3 * p->rgb[i] + 0.59 * p->rgb[i + 1] + 0.11 * p->rgb[i + 2];
+            sum += l;
+            squares += l * l;
+        }
+        double n = static_cast<double>(p->rgb.size() / 3);
+        EXPECT_GT(colours.size(), 60u);
+        EXPECT_GT(std::sqrt(squares / n - (sum / n) * (sum / n)), 12.0);
+    }
+}
+
+TEST_F(WindowTest, MainMenuButtonsAndTheirCaptionsSitWhereTheirLayoutsSay) {
+    ASSERT_FALSE(menu.rgb.empty());
+    int checked = 0;
+    for (const char* name : {"Button_Drive", "Button_Garage", "Button_Settings", "Button_Credits", "Button_MoreGames"}) {
+        auto it = layout.find(name);
+        ASSERT_NE(it, layout.end()) << name;
+        const Expected& e = it->second;
+        // A strip at the button's left end, clear of its caption, shows the button's tint.
+        std::vector<int> channel[3];
+        for (int y = static_cast<int>(e.rect.y + e.rect.h * 0.3f); y < static_cast<int>(e.rect.y + e.rect.h * 0.7f); ++y)
+            for (int x = static_cast<int>(e.rect.x + 12); x < static_cast<int>(e.rect.x + 20); ++x)
+                for (int c = 0; c < 3; ++c) channel[c].push_back(menu.at(x, y)[c]);
+        const float tint[3] = {e.tint.r, e.tint.g, e.tint.b};
+        for (int c = 0; c < 3; ++c) {
+            std::nth_element(channel[c].begin(), channel[c].begin() + channel[c].size() / 2, channel[c].end());
+            float median = static_cast<float>(channel[c][channel[c].size() / 2]);
+            // Over an unknown background, a tint of alpha a lands within (1 - a) of its own value.
+            EXPECT_NEAR(median, tint[c] * e.tint.a * 255, (1 - e.tint.a) * 255 + 16) << name << " channel " << c;
+        }
+        // The caption is drawn inside the button, centred.
+        float middle = 0;
+        int pixels = textPixels(menu, e.captionRect, e.caption, middle);
+        EXPECT_GT(pixels, 40) << name;
+        EXPECT_NEAR(middle, e.captionRect.x + e.captionRect.w * 0.5f, 8.0f) << name;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5);
+}
+
+TEST_F(WindowTest, TheHeaderShowsTheTitleCentredInItsRectangle) {
+    auto it = layout.find("Text_Header");
+    ASSERT_NE(it, layout.end());
+    const Expected& e = it->second;
+    float middle = 0;
+    EXPECT_GT(textPixels(menu, e.rect, e.caption, middle), 100);
+    EXPECT_NEAR(middle, e.rect.x + e.rect.w * 0.5f, 8.0f);
+    // Nothing of the title's colour in the same rectangle moved down by its own height.
+    front::PixelRect below{e.rect.x, e.rect.y + e.rect.h, e.rect.w, e.rect.h};
+    EXPECT_LT(textPixels(menu, below, e.caption, middle), 20);
+}
+
+TEST_F(WindowTest, TheDriftArenaShowsTheDashboardOverTheDrive) {
+    ASSERT_FALSE(arena.rgb.empty());
+    auto it = layout.find("Pedal_Gas");
+    ASSERT_NE(it, layout.end());
+    // The gas pedal is drawn where its layout puts it: a dark plate with light ribs.
+    const front::PixelRect r = it->second.rect;
+    int dark = 0, light = 0;
+    for (int y = static_cast<int>(r.y + 10); y < static_cast<int>(r.y + r.h - 10); ++y)
+        for (int x = static_cast<int>(r.x + 10); x < static_cast<int>(r.x + r.w - 10); ++x) {
+            const unsigned char* p = arena.at(x, y);
+            int l = (p[0] + p[1] + p[2]) / 3;
+            dark += l < 70;
+            light += l > 150;
+        }
+    const int area = static_cast<int>((r.w - 20) * (r.h - 20));
+    EXPECT_GT(dark, area / 3);
+    EXPECT_GT(light, area / 8);
+}
+
+} // namespace
