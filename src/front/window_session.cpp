@@ -122,6 +122,11 @@ void WindowSession::frame() {
     pumpEvents();
     pads();
     applyScreenRequests();
+    if (engine_.graphics.neverSleep != !SDL_IsScreenSaverEnabled()) {
+        // The game asks that the screen never dims while it runs.
+        if (engine_.graphics.neverSleep) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
     const int interval = engine_.graphics.vSyncCount > 0 ? 1 : 0;
     if (interval != swapInterval_) {
         SDL_GL_SetSwapInterval(interval);
