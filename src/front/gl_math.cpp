@@ -102,12 +102,4 @@ Mat4 orthographic(float l, float r, float b, float t, float n, float f) {
     return p;
 }
 
-std::array<Vec3, 3> normalMatrix(const Mat4& m) {
-    Vec3 c0{m.at(0, 0), m.at(1, 0), m.at(2, 0)};
-    Vec3 c1{m.at(0, 1), m.at(1, 1), m.at(2, 1)};
-    Vec3 c2{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
-    // Cofactor matrix: columns are the cross products of the other two columns.
-    return {cross(c1, c2), cross(c2, c0), cross(c0, c1)};
-}
-
 } // namespace tv::front

@@ -27,8 +27,5 @@ Mat4 trs(Vec3 t, Quat r, Vec3 s);                           ///< translate * rot
 Mat4 viewFrom(Vec3 position, Quat rotation);
 Mat4 perspective(float fovYDegrees, float aspect, float nearClip, float farClip);
 Mat4 orthographic(float left, float right, float bottom, float top, float nearClip, float farClip);
-/// The 3x3 cofactor matrix of m's upper-left block (turns normals like the inverse transpose,
-/// up to a positive scale), as three columns.
-std::array<Vec3, 3> normalMatrix(const Mat4& m);
 
 } // namespace tv::front

@@ -13,7 +13,7 @@ namespace tv::front {
 
 namespace {
 
-constexpr int kInstanceFloats = 36;
+constexpr int kInstanceFloats = 24;   // model (16), colour (4), emission and smoothness (4)
 constexpr float kCoarseBelow = 0.035f;  // radius over distance under which the coarse mesh will do   // model (16), normal matrix + smoothness (12), colour (4), emission (4)
 
 const char* kLitVs = R"(#version 330 core
@@ -24,11 +24,8 @@ layout(location = 3) in vec4 iM0;
 layout(location = 4) in vec4 iM1;
 layout(location = 5) in vec4 iM2;
 layout(location = 6) in vec4 iM3;
-layout(location = 7) in vec4 iN0;
-layout(location = 8) in vec4 iN1;
-layout(location = 9) in vec4 iN2;
-layout(location = 10) in vec4 iColor;
-layout(location = 11) in vec4 iEmission;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iEmission;   // w: smoothness
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
@@ -41,11 +38,14 @@ out vec4 vShadow;
 void main() {
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = mat3(iN0.xyz, iN1.xyz, iN2.xyz) * aNormal;
+    // Normals turn by the cofactors of the model matrix (the inverse transpose up to scale);
+    // a mirrored matrix turns them inside out.
+    vec3 c0 = cross(iM1.xyz, iM2.xyz), c1 = cross(iM2.xyz, iM0.xyz), c2 = cross(iM0.xyz, iM1.xyz);
+    vNormal = sign(dot(iM0.xyz, c0)) * mat3(c0, c1, c2) * aNormal;
     vColor = iColor;
     vEmission = iEmission.rgb;
     vRim = aRim;
-    vSmooth = iN0.w;
+    vSmooth = iEmission.w;
     vShadow = uLightViewProj * w;
     gl_Position = uViewProj * w;
 }
@@ -181,6 +181,12 @@ bool insideAll(const std::array<Plane, 6>& planes, Vec3 c, float r, int count) {
 
 Color scaled(Color c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
 
+// Ground, roads, pavements and markings: nothing of them stands higher than a kerb.
+bool liesFlatOnTheGround(const DrawInstance& d) {
+    float height = std::fabs(d.model.at(1, 0)) + std::fabs(d.model.at(1, 1)) + std::fabs(d.model.at(1, 2));
+    return d.centre.y + 0.5f * height < 0.25f;
+}
+
 } // namespace
 
 int shadowMapSize(int qualityLevel) { return qualityLevel <= 0 ? 0 : qualityLevel == 1 ? 1024 : 2048; }
@@ -235,7 +241,7 @@ bool SceneRenderer::init(std::string& error) {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(24));
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        for (GLuint a = 3; a <= 11; ++a) {
+        for (GLuint a = 3; a <= 8; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -285,19 +291,9 @@ void SceneRenderer::uploadInstances(const std::vector<Item>& list, GLuint vbo) {
     for (const Item& item : list) {
         const DrawInstance* d = item.d;
         std::copy(d->model.m.begin(), d->model.m.end(), out);
-        auto n = normalMatrix(d->model);
-        // A mirrored matrix turns the cofactors inside out.
-        float det = dot(Vec3{d->model.at(0, 0), d->model.at(1, 0), d->model.at(2, 0)}, n[0]);
-        float sign = det < 0 ? -1.0f : 1.0f;
-        for (int c = 0; c < 3; ++c) {
-            out[16 + c * 4 + 0] = n[static_cast<size_t>(c)].x * sign;
-            out[16 + c * 4 + 1] = n[static_cast<size_t>(c)].y * sign;
-            out[16 + c * 4 + 2] = n[static_cast<size_t>(c)].z * sign;
-            out[16 + c * 4 + 3] = c == 0 ? d->smoothness : 0.0f;
-        }
         const float colour[8] = {d->color.r, d->color.g, d->color.b, d->color.a,
-                                 d->emission.r, d->emission.g, d->emission.b, 1.0f};
-        std::copy(colour, colour + 8, out + 28);
+                                 d->emission.r, d->emission.g, d->emission.b, d->smoothness};
+        std::copy(colour, colour + 8, out + 16);
         out += kInstanceFloats;
     }
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -308,7 +304,7 @@ void SceneRenderer::uploadInstances(const std::vector<Item>& list, GLuint vbo) {
 void SceneRenderer::bindInstanceAttributes(GLuint vbo, size_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     const GLsizei stride = kInstanceFloats * sizeof(float);
-    for (GLuint a = 3; a <= 11; ++a) {
+    for (GLuint a = 3; a <= 8; ++a) {
         size_t offset = (first * kInstanceFloats + (a - 3) * 4) * sizeof(float);
         glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
     }
@@ -356,9 +352,15 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     const float pixelAngle = 2.0f * std::tan(view.fieldOfView * 0.00872665f) / static_cast<float>(std::max(height, 1));
     for (const DrawInstance& d : scene.instances) {
         if (d.color.a <= 0.001f || !insideAll(planes, d.centre, d.radius, 6)) continue;
-        // Smaller than a pixel across: not drawn.
+        // Smaller than a pixel across: not drawn. Flat things on the ground seen far off at a
+        // grazing angle are thinner still: the height they take on screen decides.
         Vec3 to = d.centre - view.position;
-        if (2.0f * d.radius < pixelAngle * length(to)) continue;
+        const float far2 = dot(to, to);
+        if (4.0f * d.radius * d.radius < pixelAngle * pixelAngle * far2) continue;
+        if (far2 > 4.0f * d.radius * d.radius && liesFlatOnTheGround(d)) {
+            const float above = std::max(view.position.y - d.centre.y, 0.3f);
+            if (d.radius * above < 1.5f * pixelAngle * far2) continue;
+        }
         (d.color.a < 0.99f ? transparent_ : visible_).push_back({&d, meshFor(d, kCoarseBelow)});
     }
     // By mesh (one instanced call each), near to far within a mesh: the depth test then
@@ -394,9 +396,12 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
                                      -c.z + radius + 50.0f) *
                         lightView;
         const auto lightPlanes = frustumPlanes(lightViewProj);
-        for (const DrawInstance& d : scene.instances)
-            if (d.castShadows && d.color.a > 0.5f && insideAll(lightPlanes, d.centre, d.radius, 4))
-                casters_.push_back({&d, meshFor(d, kCoarseBelow * 3.0f)});   // a shadow shows less of the shape
+        for (const DrawInstance& d : scene.instances) {
+            if (!d.castShadows || d.color.a <= 0.5f || !insideAll(lightPlanes, d.centre, d.radius, 4)) continue;
+            // What lies flat on the ground only shades itself.
+            if (liesFlatOnTheGround(d)) continue;
+            casters_.push_back({&d, meshFor(d, kCoarseBelow * 3.0f)});   // a shadow shows less of the shape
+        }
         std::sort(casters_.begin(), casters_.end(), nearFirst(centre - lightDir * (radius + 200.0f)));
 
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
