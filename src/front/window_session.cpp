@@ -164,11 +164,27 @@ void WindowSession::applyScreenRequests() {
 
 // [SECTION] events
 
+// Window points (logical units) to the game's pixels: through the high-density factor and the
+// scaled picture with its side bars (see draw()).
 void WindowSession::toRender(float& x, float& y) const {
     int w = 1, h = 1;
     SDL_GetWindowSize(window_, &w, &h);
-    x *= static_cast<float>(renderWidth_) / static_cast<float>(std::max(w, 1));
-    y *= static_cast<float>(renderHeight_) / static_cast<float>(std::max(h, 1));
+    x *= static_cast<float>(windowWidth_) / static_cast<float>(std::max(w, 1));
+    y *= static_cast<float>(windowHeight_) / static_cast<float>(std::max(h, 1));
+    const Letterbox box = letterbox();
+    x = (x - box.x) / box.scale;
+    y = (y - box.y) / box.scale;
+}
+
+WindowSession::Letterbox WindowSession::letterbox() const {
+    Letterbox box;
+    box.scale = std::min(static_cast<float>(windowWidth_) / static_cast<float>(std::max(renderWidth_, 1)),
+                         static_cast<float>(windowHeight_) / static_cast<float>(std::max(renderHeight_, 1)));
+    box.w = static_cast<int>(static_cast<float>(renderWidth_) * box.scale);
+    box.h = static_cast<int>(static_cast<float>(renderHeight_) * box.scale);
+    box.x = (windowWidth_ - box.w) / 2;
+    box.y = (windowHeight_ - box.h) / 2;
+    return box;
 }
 
 void WindowSession::pumpEvents() {
@@ -207,7 +223,10 @@ void WindowSession::pumpEvents() {
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
             // Finger positions come as fractions of the window.
-            float x = e.tfinger.x * static_cast<float>(renderWidth_), y = e.tfinger.y * static_cast<float>(renderHeight_);
+            int w = 1, h = 1;
+            SDL_GetWindowSize(window_, &w, &h);
+            float x = e.tfinger.x * static_cast<float>(w), y = e.tfinger.y * static_cast<float>(h);
+            toRender(x, y);
             long id = static_cast<long>(e.tfinger.fingerId & 0x7FFFFFFF);
             if (e.type == SDL_FINGERDOWN) pointer_.down(engine_, id, x, y, renderWidth_, renderHeight_);
             else if (e.type == SDL_FINGERUP) pointer_.up(engine_, id, x, y, renderWidth_, renderHeight_);
@@ -351,15 +370,14 @@ void WindowSession::draw(bool advance) {
     ui_->render(uiNodes_, renderWidth_, renderHeight_, [this](const Object* o) { return pointer_.pressed(o); });
     if (advance && fbo_ && (renderWidth_ != windowWidth_ || renderHeight_ != windowHeight_)) {
         // The game's resolution scaled onto the window, its shape kept (bars at the sides).
-        float s = std::min(static_cast<float>(windowWidth_) / renderWidth_, static_cast<float>(windowHeight_) / renderHeight_);
-        int w = static_cast<int>(renderWidth_ * s), h = static_cast<int>(renderHeight_ * s);
-        int x = (windowWidth_ - w) / 2, y = (windowHeight_ - h) / 2;
+        const Letterbox box = letterbox();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glViewport(0, 0, windowWidth_, windowHeight_);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glBlitFramebuffer(0, 0, renderWidth_, renderHeight_, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, renderWidth_, renderHeight_, box.x, box.y, box.x + box.w, box.y + box.h,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 }

@@ -66,6 +66,12 @@ private:
     void pads();
     CarSound carSound(double time) const;
     void toRender(float& x, float& y) const;
+    /// Where the game's picture sits on the window when their sizes differ (pixels).
+    struct Letterbox {
+        int x = 0, y = 0, w = 0, h = 0;
+        float scale = 1.0f;
+    };
+    Letterbox letterbox() const;
 
     Engine& engine_;
     WindowOptions options_;

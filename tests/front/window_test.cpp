@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "front/ui_layout.h"
+#include "front/window_session.h"
 #include "platform/ui.h"
 
 namespace fs = std::filesystem;
@@ -222,6 +223,60 @@ TEST_F(WindowTest, TheDriftArenaShowsTheDashboardOverTheDrive) {
     const int area = static_cast<int>((r.w - 20) * (r.h - 20));
     EXPECT_GT(dark, area / 3);
     EXPECT_GT(light, area / 8);
+}
+
+// The window's own input path: mouse presses and keys pushed as SDL events reach the game.
+TEST(WindowInput, AClickOpensTheSettingsAndTheBackKeyClosesThem) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const fs::path folder = fs::temp_directory_path() / ("torvaline-window-input-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    app::SessionOptions o;
+    o.headless = false;
+    o.profileFolder = folder;
+    o.now = "2026-12-23T10:00:00";
+    o.locale = "en_US";
+    o.overrides = kOverrides;
+    o.echoLog = false;
+    std::string error;
+    auto session = app::GameSession::start(o, error);
+    ASSERT_TRUE(session) << error;
+    {
+        front::WindowSession window(session->engine());
+        front::WindowOptions wo;
+        wo.pace = false;
+        ASSERT_TRUE(window.open(wo, error)) << error;
+        std::ostringstream out, err;
+        ConsoleHooks hooks;
+        hooks.runFrame = [&] { window.frame(); };
+        Console console(session->engine(), session->store(), out, hooks);
+        std::istringstream start(std::string(kSetUp) + "wait 0.5\nexpect scene Garage\nexpect hidden Panel_Settings\n");
+        ASSERT_EQ(console.runScript(start, err), 0) << err.str();
+
+        front::PixelRect r;
+        ASSERT_TRUE(front::referenceRect(*session->engine().findShownByName("Button_Settings"), r));
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(r.x + r.w / 2);
+            e.button.y = static_cast<int>(r.y + r.h / 2);
+            SDL_PushEvent(&e);
+        }
+        window.frame();
+        EXPECT_TRUE(session->engine().findAnyByName("Panel_Settings")->isShown());
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        SDL_PushEvent(&key);
+        key.type = SDL_KEYUP;
+        window.frame();
+        SDL_PushEvent(&key);
+        window.frame();
+        EXPECT_FALSE(session->engine().findAnyByName("Panel_Settings")->isShown());
+    }
+    session.reset();
+    fs::remove_all(folder);
 }
 
 } // namespace
