@@ -35,6 +35,18 @@ bool Mixer::open() {
     return true;
 }
 
+void Mixer::openWithoutDevice(int rate) {
+    rate_ = rate;
+    deviceless_ = true;
+}
+
+void Mixer::lock() {
+    if (device_) SDL_LockAudioDevice(device_);
+}
+void Mixer::unlock() {
+    if (device_) SDL_UnlockAudioDevice(device_);
+}
+
 const Clip* Mixer::clip(Sound sound) {
     auto& c = clips_[sound];
     if (!c) c = std::make_unique<Clip>(synthesize(sound, rate_));
@@ -42,15 +54,15 @@ const Clip* Mixer::clip(Sound sound) {
 }
 
 void Mixer::playOneShot(Sound sound, float volume) {
-    if (!device_) return;
+    if (!isOpen()) return;
     const Clip* c = clip(sound);
-    SDL_LockAudioDevice(device_);
+    lock();
     if (oneShots_.size() < 8) oneShots_.push_back({c, 0, volume, 1, false, false, false});
-    SDL_UnlockAudioDevice(device_);
+    unlock();
 }
 
 void Mixer::update(const Engine& engine, const CarSound& car) {
-    if (!device_) return;
+    if (!isOpen()) return;
     // The shown, enabled audio sources that play or hold a clip we have.
     std::vector<AudioSource*> sources;
     for (auto& root : engine.roots()) root->getComponentsInChildren<AudioSource>(sources);
@@ -74,7 +86,7 @@ void Mixer::update(const Engine& engine, const CarSound& car) {
     }
     const bool paused = engine.audioPaused;
     const bool stopped = engine.timeScale() == 0.0f;   // a paused drive: the car falls quiet
-    SDL_LockAudioDevice(device_);
+    lock();
     masterPause_ = paused;
     std::set<Key> keep;
     for (const Want& w : wanted) {
@@ -90,7 +102,7 @@ void Mixer::update(const Engine& engine, const CarSound& car) {
     for (auto it = voices_.begin(); it != voices_.end();) it = keep.count(it->first) ? std::next(it) : voices_.erase(it);
     engine_.set(car.rpm, car.load, car.present && !stopped ? 0.16f + 0.1f * car.load : 0.0f);
     squeal_.set(car.present && !stopped ? 0.3f * std::clamp(car.squeal, 0.0f, 1.0f) : 0.0f);
-    SDL_UnlockAudioDevice(device_);
+    unlock();
 }
 
 void Mixer::callback(void* self, Uint8* stream, int bytes) {

@@ -34,7 +34,12 @@ public:
     ~Mixer();
     /// Opens the default device; false (one log line, silence from then on) when there is none.
     bool open();
-    bool isOpen() const { return device_ != 0; }
+    /// Mixes without a device: the caller takes the sound with mix() (tests, recordings).
+    void openWithoutDevice(int rate);
+    bool isOpen() const { return device_ != 0 || deviceless_; }
+    /// Fills frames of interleaved stereo samples with the sound of the moment (the device's
+    /// callback does this; call it directly only after openWithoutDevice).
+    void mix(float* stereo, int frames);
     /// Follows the engine's audio sources, the car sounds and the pause once a frame.
     void update(const Engine& engine, const CarSound& car);
     void playOneShot(Sound sound, float volume);   ///< a crash and the like
@@ -49,9 +54,11 @@ private:
         bool loop = false, paused = false, finished = false;
     };
     static void callback(void* self, Uint8* stream, int bytes);
-    void mix(float* out, int frames);
+    void lock();
+    void unlock();
 
     SDL_AudioDeviceID device_ = 0;
+    bool deviceless_ = false;
     int rate_ = 48000;
     std::map<Sound, std::unique_ptr<Clip>> clips_;
     // Keyed by the audio source (its address) and the real time of its last play().

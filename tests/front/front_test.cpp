@@ -10,12 +10,14 @@
 #include "front/font.h"
 #include "front/input_map.h"
 #include "front/meshes.h"
+#include "front/mixer.h"
 #include "front/pickup_cues.h"
 #include "front/pointer_input.h"
 #include "front/scene_gather.h"
 #include "front/scene_renderer.h"
 #include "front/synth.h"
 #include "front/ui_layout.h"
+#include "platform/audio.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -418,6 +420,64 @@ TEST(Sounds, TheMusicIsAnAudibleLoopAndTheChimesAreShort) {
         EXPECT_GT(c.samples.size(), 1000u);
         EXPECT_LT(c.seconds(), 1.0);
     }
+}
+
+class MixerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        e.registerScene("S", [this] {
+            Object& o = createObject("Music");
+            music = &o.addComponent<AudioSource>();
+            music->clip = "music";
+            music->loop = true;
+            music->playOnStart = true;
+        });
+        e.loadSceneNow("S");
+        mixer.openWithoutDevice(48000);
+    }
+    // Loudness of the next tenth of a second.
+    double loudness() {
+        std::vector<float> out(4800 * 2);
+        mixer.mix(out.data(), 4800);
+        double sum = 0;
+        for (float v : out) sum += v * v;
+        return std::sqrt(sum / static_cast<double>(out.size()));
+    }
+    Engine e{quiet()};
+    AudioSource* music = nullptr;
+    Mixer mixer;
+};
+
+TEST_F(MixerTest, TheMusicPlaysHoldsOnPauseAndStopsWithTheGlobalAudioPause) {
+    mixer.update(e, {});
+    loudness();   // past the quiet first beat's attack
+    EXPECT_GT(loudness(), 0.01);
+    music->pause();
+    mixer.update(e, {});
+    EXPECT_EQ(loudness(), 0.0);
+    music->unPause();
+    e.audioPaused = true;
+    mixer.update(e, {});
+    EXPECT_EQ(loudness(), 0.0);
+    e.audioPaused = false;
+    music->stop();
+    mixer.update(e, {});
+    EXPECT_EQ(loudness(), 0.0);
+}
+
+TEST_F(MixerTest, TheEngineFollowsTheRevsAndFallsQuietWhenTheGameStands) {
+    music->stop();
+    CarSound car;
+    car.present = true;
+    car.rpm = 4000;
+    car.load = 0.5f;
+    mixer.update(e, car);
+    loudness();
+    EXPECT_GT(loudness(), 0.01);
+    e.setTimeScale(0);   // the pause menu
+    mixer.update(e, car);
+    loudness();
+    EXPECT_LT(loudness(), 0.001);
 }
 
 TEST(Input, KeysAndPadsMapToTheGamesInput) {
