@@ -57,6 +57,13 @@ struct Expected {
     Color caption;    // its text
 };
 
+// SDL's offscreen driver by default; the CI run repeats these tests on an X server (Xvfb)
+// with TORVALINE_TEST_VIDEODRIVER=x11.
+std::string videoDriver() {
+    const char* d = std::getenv("TORVALINE_TEST_VIDEODRIVER");
+    return d && *d ? d : "offscreen";
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -68,7 +75,7 @@ protected:
                                            << "click Button_Drive\nclick Button_DriftArena\nframes 45\n"
                                            << "expect scene DriftArena\n"
                                            << "screenshot " << (work / "arena.png").string() << "\nquit\n";
-        std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(TORVALINE_BINARY) +
+        std::string command = "SDL_VIDEODRIVER=" + videoDriver() + " SDL_AUDIODRIVER=dummy " + std::string(TORVALINE_BINARY) +
                               " --profile " + (work / "profile").string() + " --now 2026-12-23T10:00:00 --locale en_US";
         for (auto& o : kOverrides) command += " --set " + o;
         command += " --script " + (work / "script.tvs").string() + " > " + (work / "out.txt").string() + " 2> " +
@@ -227,7 +234,7 @@ TEST_F(WindowTest, TheDriftArenaShowsTheDashboardOverTheDrive) {
 
 // The window's own input path: mouse presses and keys pushed as SDL events reach the game.
 TEST(WindowInput, AClickOpensTheSettingsAndTheBackKeyClosesThem) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", videoDriver().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const fs::path folder = fs::temp_directory_path() / ("torvaline-window-input-" + std::to_string(getpid()));
     fs::remove_all(folder);
