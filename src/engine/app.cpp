@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 
 #include "engine/engine.h"
 #include "platform/app.h"
@@ -58,8 +59,8 @@ bool openAddress(std::string_view url) {
         e.addLog("app: could not start xdg-open for " + arg);
         return false;
     }
-    // Reap it without blocking the frame: xdg-open hands over and exits quickly.
-    waitpid(pid, nullptr, WNOHANG);
+    // Reap it off the main thread, so the frame never waits and no zombie is left behind.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     return true;
 }
 
