@@ -378,7 +378,8 @@ void UiRenderer::drawSprite(const std::string& name, const UiNode& node, Color t
     const PixelRect r = node.rect;
     const Color c = mul(tint, shade, fade);
     const float s = std::min(r.w, r.h);
-    const float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+    // A control scheme's symbol sits at the left end of its button, beside the caption.
+    const float cx = has(name, "control_") ? r.x + s * 0.5f : r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
     auto square = [&](float k) { return PixelRect{cx - s * k * 0.5f, cy - s * k * 0.5f, s * k, s * k}; };
     const Color ink = plate ? Color{0.96f * shade, 0.96f * shade, 0.97f * shade, c.a} : c;
     if (has(name, "flag_")) {

@@ -195,6 +195,9 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     tv::Button& tilt = kit::button("Button_Control_Tilt", panel, {230, 450, 140, 50}, "Tilt");
     tv::Button& wheel = kit::button("Button_Control_SteeringWheel", panel, {380, 450, 160, 50}, "Steering Wheel");
     tv::Button& buttons = kit::button("Button_Control_Buttons", panel, {550, 450, 130, 50}, "Button");
+    kit::captionBesideSymbol(tilt, "control_tilt");
+    kit::captionBesideSymbol(wheel, "control_wheel");
+    kit::captionBesideSymbol(buttons, "control_buttons");
     texts.tiltControlText = caption(tilt);
     texts.steeringWheelControlText = caption(wheel);
     texts.buttonsControlText = caption(buttons);

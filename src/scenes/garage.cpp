@@ -275,7 +275,8 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     panel.reachMoneyIcon = &moneyIcon;
     panel.neededMoneyText = &kit::label("Text_NeededMoney", needs, {60, 60, 270, 44}, "0", 30, {1, 0.85f, 0.2f, 1}, tv::TextAlign::Left);
     lang.orText = &kit::label("Text_Or", needs, {10, 108, 320, 30}, "or", 22);
-    tv::Text& reach = kit::label("Text_Reach", needs, {14, 146, 110, 40}, "-Reach", 24, {1, 1, 1, 1}, tv::TextAlign::Left);
+    // The caption ends next to the distance, whatever the language's word for it.
+    tv::Text& reach = kit::label("Text_Reach", needs, {10, 146, 114, 40}, "-Reach", 24, {1, 1, 1, 1}, tv::TextAlign::Right);
     panel.reachText = &reach;
     lang.reachText = &reach;
     panel.neededKmText = &kit::label("Text_NeededKM", needs, {130, 146, 200, 40}, "0 KM", 28, {1, 1, 1, 1}, tv::TextAlign::Left);
@@ -371,6 +372,9 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
     tv::Button& tilt = kit::button("Button_Control_Tilt", panel, {260, 65, 200, 60}, "TILT");
     tv::Button& wheel = kit::button("Button_Control_SteeringWheel", panel, {470, 65, 200, 60}, "STEERING WHEEL");
     tv::Button& pads = kit::button("Button_Control_Buttons", panel, {680, 65, 200, 60}, "BUTTON");
+    kit::captionBesideSymbol(tilt, "control_tilt");
+    kit::captionBesideSymbol(wheel, "control_wheel");
+    kit::captionBesideSymbol(pads, "control_buttons");
     onPress(tilt, &menu, [](MenuScript& m) { m.Control("Tilt"); });
     onPress(wheel, &menu, [](MenuScript& m) { m.Control("Steering Wheel"); });
     onPress(pads, &menu, [](MenuScript& m) { m.Control("Buttons"); });

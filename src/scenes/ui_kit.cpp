@@ -54,6 +54,17 @@ tv::Button& button(std::string name, tv::Object& parent, Rect r, std::string cap
     return b;
 }
 
+void captionBesideSymbol(tv::Button& b, const char* symbol) {
+    if (auto* image = b.object().getComponent<tv::Image>(); image && image->sprite.empty()) image->sprite = symbol;
+    auto* own = b.object().getComponent<tv::RectLayout>();
+    tv::Text* caption = b.object().getComponentInChildren<tv::Text>(true);
+    if (!own || !caption) return;
+    if (auto* rect = caption->object().getComponent<tv::RectLayout>()) {
+        rect->x = own->height * 0.9f;
+        rect->width = own->width - own->height * 0.9f - 4;
+    }
+}
+
 tv::Toggle& toggle(std::string name, tv::Object& parent, Rect r, std::string caption) {
     std::string base = name;
     tv::Object& o = element(std::move(name), parent, r);

@@ -23,6 +23,10 @@ tv::Text& label(std::string name, tv::Object& parent, Rect r, std::string text, 
 /// (default: name + "_Text") carries it.
 tv::Button& button(std::string name, tv::Object& parent, Rect r, std::string caption = "",
                    std::string captionName = "", tv::Color tint = {0.15f, 0.15f, 0.18f, 0.9f});
+/// Gives a button its symbol (until the game sets another) and moves its caption right of a
+/// square as wide as the button is high, where the window draws the symbol (the control-scheme
+/// buttons).
+void captionBesideSymbol(tv::Button& b, const char* symbol);
 tv::Toggle& toggle(std::string name, tv::Object& parent, Rect r, std::string caption);
 tv::Slider& slider(std::string name, tv::Object& parent, Rect r, float min, float max, bool whole);
 
