@@ -60,18 +60,18 @@ std::string shown(const json& v) {
 // [SECTION] schema checks
 
 namespace {
-std::string check(const json& value, const json& spec, const std::string& where);
+std::string check(const json& value, const json& rule, const std::string& where);
 
 std::string checkFields(const json& value, const json& fields, const std::string& where) {
     if (!value.is_object()) return where + ": expected an object, found " + shown(value);
-    for (auto& [name, spec] : fields.items()) {
+    for (auto& [name, rule] : fields.items()) {
         std::string field = where.empty() ? name : where + "." + name;
         auto it = value.find(name);
         if (it == value.end()) {
-            if (spec.value("optional", false)) continue;
-            return field + ": missing (expected " + spec.value("type", std::string("object")) + ")";
+            if (rule.value("optional", false)) continue;
+            return field + ": missing (expected " + rule.value("type", std::string("object")) + ")";
         }
-        if (std::string e = check(*it, spec, field); !e.empty()) return e;
+        if (std::string e = check(*it, rule, field); !e.empty()) return e;
     }
     for (auto& [name, v] : value.items()) {
         (void)v;
@@ -80,43 +80,43 @@ std::string checkFields(const json& value, const json& fields, const std::string
     return "";
 }
 
-std::string range(const json& spec) {
+std::string range(const json& rule) {
     std::string r;
-    if (spec.contains("min")) r += " >= " + spec["min"].dump();
-    if (spec.contains("max")) r += (r.empty() ? " <= " : " and <= ") + spec["max"].dump();
+    if (rule.contains("min")) r += " >= " + rule["min"].dump();
+    if (rule.contains("max")) r += (r.empty() ? " <= " : " and <= ") + rule["max"].dump();
     return r;
 }
 
-bool inRange(double v, const json& spec) {
-    if (spec.contains("min") && v < spec["min"].get<double>()) return false;
-    if (spec.contains("max") && v > spec["max"].get<double>()) return false;
+bool inRange(double v, const json& rule) {
+    if (rule.contains("min") && v < rule["min"].get<double>()) return false;
+    if (rule.contains("max") && v > rule["max"].get<double>()) return false;
     return true;
 }
 
-std::string check(const json& value, const json& spec, const std::string& where) {
-    if (!spec.contains("type")) return checkFields(value, spec, where);
-    if (value.is_null() && spec.value("nullable", false)) return "";
-    const std::string type = spec["type"];
+std::string check(const json& value, const json& rule, const std::string& where) {
+    if (!rule.contains("type")) return checkFields(value, rule, where);
+    if (value.is_null() && rule.value("nullable", false)) return "";
+    const std::string type = rule["type"];
     auto fail = [&](const std::string& expected) { return where + ": expected " + expected + ", found " + shown(value); };
     if (type == "int") {
-        if (!value.is_number_integer()) return fail("an integer" + range(spec));
-        if (!inRange(value.get<double>(), spec)) return fail("an integer" + range(spec));
+        if (!value.is_number_integer()) return fail("an integer" + range(rule));
+        if (!inRange(value.get<double>(), rule)) return fail("an integer" + range(rule));
     } else if (type == "float") {
-        if (!value.is_number()) return fail("a number" + range(spec));
-        if (!inRange(value.get<double>(), spec)) return fail("a number" + range(spec));
+        if (!value.is_number()) return fail("a number" + range(rule));
+        if (!inRange(value.get<double>(), rule)) return fail("a number" + range(rule));
     } else if (type == "bool") {
         if (!value.is_boolean()) return fail("true or false");
     } else if (type == "string") {
         if (!value.is_string()) return fail("a string");
-        if (spec.value("nonEmpty", false) && value.get<std::string>().empty()) return fail("a non-empty string");
+        if (rule.value("nonEmpty", false) && value.get<std::string>().empty()) return fail("a non-empty string");
     } else if (type == "url") {
         if (!value.is_string()) return fail("an http or https address");
         std::string s = value.get<std::string>();
         if (s.rfind("http://", 0) != 0 && s.rfind("https://", 0) != 0) return fail("an http or https address");
     } else if (type == "enum") {
-        for (auto& allowed : spec["values"])
+        for (auto& allowed : rule["values"])
             if (value == allowed) return "";
-        return fail("one of " + spec["values"].dump());
+        return fail("one of " + rule["values"].dump());
     } else if (type == "colour") {
         if (!value.is_array() || value.size() != 4) return fail("a colour [r, g, b, a] with channels 0..1");
         for (auto& c : value)
@@ -124,7 +124,7 @@ std::string check(const json& value, const json& spec, const std::string& where)
                 return fail("a colour [r, g, b, a] with channels 0..1");
     } else if (type == "array") {
         if (!value.is_array()) return fail("a list");
-        size_t minItems = spec.value("minItems", 0), maxItems = spec.value("maxItems", size_t(-1));
+        size_t minItems = rule.value("minItems", 0), maxItems = rule.value("maxItems", size_t(-1));
         if (value.size() < minItems || value.size() > maxItems) {
             std::string count = minItems == maxItems ? std::to_string(minItems)
                                                      : "at least " + std::to_string(minItems) +
@@ -132,10 +132,10 @@ std::string check(const json& value, const json& spec, const std::string& where)
             return where + ": expected a list of " + count + " entries, found " + std::to_string(value.size());
         }
         for (size_t i = 0; i < value.size(); ++i)
-            if (std::string e = check(value[i], spec["items"], where + "[" + std::to_string(i) + "]"); !e.empty())
+            if (std::string e = check(value[i], rule["items"], where + "[" + std::to_string(i) + "]"); !e.empty())
                 return e;
     } else if (type == "object") {
-        return checkFields(value, spec["fields"], where);
+        return checkFields(value, rule["fields"], where);
     } else {
         return where + ": the schema names an unknown type \"" + type + "\"";
     }
