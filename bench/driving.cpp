@@ -31,14 +31,7 @@ struct BenchProfile {
 };
 
 std::unique_ptr<app::GameSession> startIn(const std::filesystem::path& dir) {
-    app::SessionOptions o;
-    o.profileFolder = dir;
-    o.systemLanguage = "English";
-    o.locale = "en_US";
-    o.now = "2026-12-23T10:00:00";
-    o.echoLog = false;
-    o.overrides = {"net.probeUrl=http://127.0.0.1:9/", "promotion.checkUrl=http://127.0.0.1:9/check",
-                   "promotion.linkUrl=http://127.0.0.1:9/link", "promotion.imageUrl=http://127.0.0.1:9/image"};
+    app::SessionOptions o = app::offlineOptions(dir);
     std::string error;
     auto s = app::GameSession::start(o, error);
     if (!s) return nullptr;

@@ -26,14 +26,8 @@ void measure(benchmark::State& state, const char* commands) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const auto folder = std::filesystem::temp_directory_path() / ("torvaline-bench-front-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    app::SessionOptions o;
+    app::SessionOptions o = app::offlineOptions(folder);
     o.headless = false;
-    o.profileFolder = folder;
-    o.echoLog = false;
-    o.now = "2026-12-23T10:00:00";
-    o.locale = "en_US";
-    o.overrides = {"net.probeUrl=http://127.0.0.1:9/", "promotion.checkUrl=http://127.0.0.1:9/c",
-                   "promotion.linkUrl=http://127.0.0.1:9/l", "promotion.imageUrl=http://127.0.0.1:9/i"};
     std::string error;
     auto session = app::GameSession::start(o, error);
     if (!session) {

@@ -29,14 +29,7 @@ struct GarageRun {
         profile = std::filesystem::temp_directory_path() / ("torvaline-bench-garage-" + std::to_string(static_cast<int>(view)));
         std::filesystem::remove_all(profile);
         std::filesystem::create_directories(profile);
-        app::SessionOptions o;
-        o.profileFolder = profile;
-        o.systemLanguage = "English";
-        o.locale = "en_US";
-        o.now = "2026-12-23T10:00:00";
-        o.echoLog = false;
-        o.overrides = {"net.probeUrl=http://127.0.0.1:9/", "promotion.checkUrl=http://127.0.0.1:9/check",
-                       "promotion.linkUrl=http://127.0.0.1:9/link", "promotion.imageUrl=http://127.0.0.1:9/image"};
+        app::SessionOptions o = app::offlineOptions(profile);
         std::string error;
         session = app::GameSession::start(o, error);
         if (!session) return;

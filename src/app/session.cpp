@@ -23,6 +23,23 @@ std::filesystem::path defaultProfileFolder() {
     return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "torvaline";
 }
 
+std::vector<std::string> offlineOverrides() {
+    return {"net.probeUrl=http://127.0.0.1:9/", "promotion.checkUrl=http://127.0.0.1:9/check",
+            "promotion.linkUrl=http://127.0.0.1:9/link", "promotion.imageUrl=http://127.0.0.1:9/image"};
+}
+
+SessionOptions offlineOptions(std::filesystem::path profileFolder) {
+    SessionOptions o;
+    o.headless = true;
+    o.profileFolder = std::move(profileFolder);
+    o.systemLanguage = "English";
+    o.locale = "en_US";
+    o.now = "2026-12-23T10:00:00";
+    o.echoLog = false;
+    o.overrides = offlineOverrides();
+    return o;
+}
+
 std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::string& error) {
     // Configuration, validated before anything starts.
     std::filesystem::path content = tv::contentFolder();

@@ -41,6 +41,13 @@ private:
     std::unique_ptr<tv::SqliteStore> store_;
 };
 
-std::filesystem::path defaultProfileFolder();   ///< $XDG_DATA_HOME/torvaline or ~/.local/share/torvaline
+std::filesystem::path defaultProfileFolder();
+
+/// `--set` values that point every network address at a closed loopback port, so a run
+/// sends nothing beyond 127.0.0.1.
+std::vector<std::string> offlineOverrides();
+/// Options for a repeatable run of tests and benchmarks: headless, network on loopback
+/// (offlineOverrides), device clock 2026-12-23 10:00, culture en_US, English device, quiet log.
+SessionOptions offlineOptions(std::filesystem::path profileFolder);   ///< $XDG_DATA_HOME/torvaline or ~/.local/share/torvaline
 
 } // namespace app

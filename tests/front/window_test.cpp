@@ -29,9 +29,7 @@ using namespace tv;
 namespace {
 
 const char* kSetUp = "set store LastGiftDateTime \"December 23, 2026\"\n";
-const std::vector<std::string> kOverrides = {"net.probeUrl=http://127.0.0.1:9/", "promotion.checkUrl=http://127.0.0.1:9/c",
-                                             "promotion.linkUrl=http://127.0.0.1:9/l",
-                                             "promotion.imageUrl=http://127.0.0.1:9/i"};
+const std::vector<std::string> kOverrides = app::offlineOverrides();
 
 struct Picture {
     int width = 0, height = 0;
@@ -76,7 +74,7 @@ protected:
                                            << "expect scene DriftArena\n"
                                            << "screenshot " << (work / "arena.png").string() << "\nquit\n";
         std::string command = "SDL_VIDEODRIVER=" + videoDriver() + " SDL_AUDIODRIVER=dummy " + std::string(TORVALINE_BINARY) +
-                              " --profile " + (work / "profile").string() + " --now 2026-12-23T10:00:00 --locale en_US";
+                              " --profile " + (work / "profile").string() + " --now 2026-12-23T10:00:00 --locale en_US --system-language English";
         for (auto& o : kOverrides) command += " --set " + o;
         command += " --script " + (work / "script.tvs").string() + " > " + (work / "out.txt").string() + " 2> " +
                    (work / "err.txt").string();
@@ -89,12 +87,7 @@ protected:
 
     // The main menu of the same game, headless: where its elements are and how they look.
     static void layOut() {
-        app::SessionOptions o;
-        o.profileFolder = work / "layout";
-        o.now = "2026-12-23T10:00:00";
-        o.locale = "en_US";
-        o.overrides = kOverrides;
-        o.echoLog = false;
+        app::SessionOptions o = app::offlineOptions(work / "layout");
         std::string error;
         auto session = app::GameSession::start(o, error);
         ASSERT_TRUE(session) << error;
@@ -238,13 +231,8 @@ TEST(WindowInput, AClickOpensTheSettingsAndTheBackKeyClosesThem) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const fs::path folder = fs::temp_directory_path() / ("torvaline-window-input-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    app::SessionOptions o;
+    app::SessionOptions o = app::offlineOptions(folder);
     o.headless = false;
-    o.profileFolder = folder;
-    o.now = "2026-12-23T10:00:00";
-    o.locale = "en_US";
-    o.overrides = kOverrides;
-    o.echoLog = false;
     std::string error;
     auto session = app::GameSession::start(o, error);
     ASSERT_TRUE(session) << error;

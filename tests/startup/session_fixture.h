@@ -33,15 +33,8 @@ struct TempProfile {
 };
 
 inline app::SessionOptions testOptions(const std::filesystem::path& profile, std::string language = "English") {
-    app::SessionOptions o;
-    o.headless = true;
-    o.profileFolder = profile;
+    app::SessionOptions o = app::offlineOptions(profile);
     o.systemLanguage = std::move(language);
-    o.locale = "en_US";
-    o.now = "2026-12-23T10:00:00";
-    o.echoLog = false;
-    o.overrides = {"net.probeUrl=http://127.0.0.1:9/", "promotion.checkUrl=http://127.0.0.1:9/check",
-                   "promotion.linkUrl=http://127.0.0.1:9/link", "promotion.imageUrl=http://127.0.0.1:9/image"};
     return o;
 }
 
