@@ -109,7 +109,7 @@ void BM_DriftRun100Seconds(benchmark::State& state) {
         DriftPlayer player;
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < 3000; ++f) {
-            tv::setScriptedInput(player.drive(*controller));
+            e.holdDriving(tv::InputOrigin::Console, player.drive(*controller));
             e.runFrame();
             driftingFrames += controller->isDrifting() ? 1 : 0;
             peakCalls = std::max(peakCalls, static_cast<long>(e.pendingTimedCalls()));
@@ -118,7 +118,6 @@ void BM_DriftRun100Seconds(benchmark::State& state) {
         simulated += 100.0;
         score = drifting->totalDriftPoint;
     }
-    tv::setScriptedInput(std::nullopt);
     state.counters["faster_than_real_time"] = simulated / wall;
     state.counters["drifting_share"] = static_cast<double>(driftingFrames) / (3000.0 * static_cast<double>(state.iterations()));
     state.counters["peak_pending_calls"] = static_cast<double>(peakCalls);
@@ -135,7 +134,7 @@ void BM_CityFrameWith20Cars(benchmark::State& state) {
     enter(e, "City With Traffic");
     tv::Object* car = tv::findWithTag("Player");
     auto* traffic = car->getComponentInChildren<tv::TrafficSpawner>();
-    tv::setScriptedInput(tv::DriverInput{0.4f, 0, 0, 0});
+    e.holdDriving(tv::InputOrigin::Console, tv::DriverInput{0.4f, 0, 0, 0});
     for (int f = 0; f < 600 && traffic->liveCars() < 20; ++f) e.runFrame();
     long cars = 0, frames = 0;
     for (auto _ : state) {
@@ -143,7 +142,6 @@ void BM_CityFrameWith20Cars(benchmark::State& state) {
         cars += traffic->liveCars();
         ++frames;
     }
-    tv::setScriptedInput(std::nullopt);
     state.counters["ai_cars"] = frames ? static_cast<double>(cars) / static_cast<double>(frames) : 0;
 }
 BENCHMARK(BM_CityFrameWith20Cars)->Unit(benchmark::kMillisecond)->Iterations(900);

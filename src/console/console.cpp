@@ -326,7 +326,7 @@ bool Console::runLine(std::string_view line, std::string& error) {
             error = "drive: expected throttle, brake, steer or handbrake, found \"" + w[1] + "\"";
             return false;
         }
-        setScriptedInput(drive_);
+        engine_.holdDriving(InputOrigin::Console, drive_);
         return true;
     }
     if (cmd == "place") {

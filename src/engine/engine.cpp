@@ -417,6 +417,39 @@ void Engine::setKeyHeld(Key key, bool held) {
     held_[k] = held;
 }
 
+void Engine::holdDriving(InputOrigin origin, std::optional<DriverInput> input) {
+    if (origin == InputOrigin::Pad) padDriving_ = input;
+    else if (origin == InputOrigin::Console) consoleDriving_ = input;
+    else addLog("engine: only the pad and the console hold driving input");
+}
+
+void Engine::addDrivingControl(DrivingControl& control) {
+    removeDrivingControl(control);
+    drivingControls_.emplace_back(&control);
+}
+
+void Engine::removeDrivingControl(DrivingControl& control) {
+    std::erase_if(drivingControls_, [&](const Ref<DrivingControl>& c) { return !c || c.get() == &control; });
+}
+
+// Every source writes the frame's record: keys, the on-screen controls, then the held sources.
+void Engine::sampleDriving() {
+    driving_ = {};
+    auto held2 = [&](Key a, Key b) { return keyHeld(a) || keyHeld(b) ? 1.0f : 0.0f; };
+    DriverInput keys;
+    keys.throttle = held2(Key::Up, Key::W);
+    keys.brake = held2(Key::Down, Key::S);
+    keys.steer = held2(Key::Right, Key::D) - held2(Key::Left, Key::A);
+    keys.handbrake = keyHeld(Key::Space) ? 1.0f : 0.0f;
+    addDrivingInput(driving_, InputOrigin::Keys, keys);
+    DriverInput touch;
+    for (size_t i = 0; i < drivingControls_.size(); ++i)
+        if (DrivingControl* c = drivingControls_[i].get(); c && c->isActiveAndEnabled()) c->addInput(touch);
+    addDrivingInput(driving_, InputOrigin::Touch, touch);
+    if (padDriving_) addDrivingInput(driving_, InputOrigin::Pad, *padDriving_);
+    if (consoleDriving_) addDrivingInput(driving_, InputOrigin::Console, *consoleDriving_);
+}
+
 void Engine::runFrame() { runFrame(options_.frameTime); }
 
 void Engine::runFrame(float unscaledDt) {
@@ -429,6 +462,7 @@ void Engine::runFrame(float unscaledDt) {
     down_ = queued_;
     queued_ = {};
     for (auto& hook : beforeFrame) hook(unscaledDt);
+    sampleDriving();
     // Fixed physics steps, their events dispatched after each step.
     physicsStepsLastFrame_ = 0;
     if (PhysicsWorld* world = physicsWorld()) {

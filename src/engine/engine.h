@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,14 @@ public:
     bool keyHeld(Key key) const { return held_[static_cast<size_t>(key)]; }
     float tilt = 0;                           ///< device tilt, -1..1
 
+    // -- driving input --
+    /// A source that holds its driving input between frames (the pad, the console's `drive`):
+    /// it counts from the next frame on, until the source sets another or lets go (nullopt).
+    void holdDriving(InputOrigin origin, std::optional<DriverInput> input);
+    const DrivingInput& drivingInput() const { return driving_; } ///< this frame's record
+    void addDrivingControl(DrivingControl& control);    ///< an on-screen control became active
+    void removeDrivingControl(DrivingControl& control); ///< ... or stopped being active
+
     // -- application --
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
@@ -139,6 +148,7 @@ private:
     void sendDestroy(Object& obj);
     void performSceneLoad(const std::string& name);
     void pushCall(double due, std::uint32_t slot);
+    void sampleDriving();
 
     EngineOptions options_;
     std::map<std::string, SceneBuilder, std::less<>> scenes_;
@@ -163,6 +173,9 @@ private:
     double gameTime_ = 0, realTime_ = 0, physicsAccumulator_ = 0;
     int physicsStepsLastFrame_ = 0;
     std::array<bool, static_cast<size_t>(Key::Count)> down_{}, held_{}, queued_{};
+    DrivingInput driving_;
+    std::optional<DriverInput> padDriving_, consoleDriving_;
+    std::vector<Ref<DrivingControl>> drivingControls_;
     bool quitRequested_ = false;
     bool quitStepsRan_ = false;
     std::vector<ContactEvent> contactEvents_;

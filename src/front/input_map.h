@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "platform/input.h"
-#include "platform/vehicle.h"
 
 namespace tv::front {
 

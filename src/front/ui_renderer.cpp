@@ -428,7 +428,7 @@ void UiRenderer::drawSprite(const std::string& name, const UiNode& node, Color t
         float value = 0;
         for (const Object* o = node.object; o && !has(name, "control_"); o = o->parent())
             if (auto* control = o->getComponent<SteeringControl>()) {
-                value = control->value;
+                value = control->shownValue();
                 break;
             }
         steeringWheel(square(has(name, "control_") ? 0.7f : 1.0f), value, symbol);

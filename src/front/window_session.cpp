@@ -38,7 +38,7 @@ WindowSession::WindowSession(Engine& engine) : engine_(engine) {}
 
 WindowSession::~WindowSession() {
     engine_.draw = nullptr;
-    if (padDriving_) setScriptedInput(std::nullopt);
+    engine_.holdDriving(InputOrigin::Pad, std::nullopt);
     for (auto* p : pads_) SDL_GameControllerClose(p);
     if (context_) {
         // GL objects go while their context is still current.
@@ -256,19 +256,17 @@ void WindowSession::pumpEvents() {
 // [SECTION] game pads
 
 void WindowSession::pads() {
-    if (pads_.empty()) return;
+    if (pads_.empty()) {
+        engine_.holdDriving(InputOrigin::Pad, std::nullopt);   // unplugged: nothing held on
+        return;
+    }
     SDL_GameController* pad = pads_.front();
     auto axis = [&](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(pad, a) / 32767.0f; };
     auto button = [&](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(pad, b) != 0; };
     auto driving = padDriving(axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
                               axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), button(SDL_CONTROLLER_BUTTON_A));
-    if (driving) {
-        setScriptedInput(driving);
-        padDriving_ = true;
-    } else if (padDriving_) {
-        setScriptedInput(std::nullopt);   // the pad let go: keyboard and dashboard drive again
-        padDriving_ = false;
-    }
+    // Left alone, the pad lets go: keyboard and dashboard drive again (a console `drive` stays).
+    engine_.holdDriving(InputOrigin::Pad, driving);
     // The back key on B or Start, the arrow keys on the d-pad: told to the engine on a change only.
     static constexpr std::pair<SDL_GameControllerButton, Key> keys[] = {
         {SDL_CONTROLLER_BUTTON_B, Key::Escape}, {SDL_CONTROLLER_BUTTON_START, Key::Escape},

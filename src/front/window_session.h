@@ -89,7 +89,6 @@ private:
     ViewPose view_;
     std::vector<UiNode> uiNodes_;
     std::vector<SDL_GameController*> pads_;
-    bool padDriving_ = false;
     std::array<bool, 6> padButtons_{};              // B, Start, d-pad up, down, left, right
     std::string drawnScene_;
     size_t screenRequestsSeen_ = 0;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/input.h"
 #include "platform/object.h"
 
 namespace tv {
@@ -25,13 +26,6 @@ struct VehicleSettings {
     HandlingPreset handlingPreset = HandlingPreset::Default;
 };
 VehicleSettings& vehicleSettings();   ///< the global settings
-
-/// The player's driving input for this frame, each 0..1 (steer -1..1).
-struct DriverInput {
-    float throttle = 0, brake = 0, steer = 0, handbrake = 0;
-};
-/// Scripted input (the console's `drive`) that takes the place of keyboard and dashboard.
-void setScriptedInput(std::optional<DriverInput> input);
 
 struct VehicleBody;   // the physics side, private to the package
 
@@ -93,19 +87,30 @@ void previewExhaustFlame(VehicleController& car, bool on);
 void setShowroomMode(VehicleController& car, bool on); ///< takes the car out of the player's control
 } // namespace VehicleCustomization
 
-/// An on-screen pedal (gas or brake) or the handbrake: held while pressed.
-class PedalButton : public Component {
+/// What an on-screen pedal button drives (None: a plain held button, such as a steer button).
+enum class PedalRole { None, Gas, Brake, Handbrake };
+
+/// An on-screen pedal (gas or brake) or the handbrake: held while pressed. It gives its part of
+/// the driving input while the settings take input from the touch controls, and shows as held
+/// whenever the car gets that part, from whichever source.
+class PedalButton : public DrivingControl {
 public:
-    bool isHeld() const { return held_; }
-    void setHeld(bool held) { held_ = held; }  ///< the window's pointer input presses it
+    PedalRole role = PedalRole::None;
+    bool isHeld() const;                          ///< pressed, or its part of this frame's driving input is on
+    bool isPressed() const { return pressed_; }   ///< a pointer holds it down
+    void setHeld(bool held) { pressed_ = held; }  ///< the window's pointer input presses it
+    void addInput(DriverInput& touch) const override;
 private:
-    bool held_ = false;
+    bool pressed_ = false;
 };
 
-/// The on-screen steering wheel, or the left/right steer buttons: a value -1..1.
-class SteeringControl : public Component {
+/// The on-screen steering wheel, or the left/right steer buttons: a value -1..1. With tilt
+/// steering chosen it steers by the device's tilt instead.
+class SteeringControl : public DrivingControl {
 public:
     float value = 0;
+    float shownValue() const;                     ///< the steering the car gets this frame, from any source
+    void addInput(DriverInput& touch) const override;
 };
 
 } // namespace tv

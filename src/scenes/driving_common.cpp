@@ -138,9 +138,11 @@ namespace {
 void buildDashboard(DrivingScene& s) {
     tv::Object& dash = kit::canvas("Canvas_Dashboard", 1);
     s.dashboard = &dash;
-    pedal("Pedal_Brake", dash, {950, 520, 120, 170}, "pedal_brake");
-    pedal("Pedal_Gas", dash, {1110, 480, 130, 210}, "pedal_gas");
-    s.handbrake = &pedal("Button_Handbrake", dash, {1110, 330, 130, 120}, "button_handbrake").object();
+    pedal("Pedal_Brake", dash, {950, 520, 120, 170}, "pedal_brake").role = tv::PedalRole::Brake;
+    pedal("Pedal_Gas", dash, {1110, 480, 130, 210}, "pedal_gas").role = tv::PedalRole::Gas;
+    tv::PedalButton& handbrake = pedal("Button_Handbrake", dash, {1110, 330, 130, 120}, "button_handbrake");
+    handbrake.role = tv::PedalRole::Handbrake;
+    s.handbrake = &handbrake.object();
     // The pause menu's gear slot: an empty place the handbrake takes in the arenas.
     s.gearSlot = &kit::panel("GearSlot", dash, {950, 380, 120, 120}, {0, 0, 0, 0});
     // The settings checker's gear control stands apart from the slot (both show in an arena).

@@ -1,5 +1,5 @@
 // The loading scene: caption, the music object, the analytics switch and the settings checker.
-#include "app/startup.h"
+#include "startup/startup.h"
 #include "garage/check_settings.h"
 #include "platform/audio.h"
 #include "platform/render.h"

@@ -1,5 +1,5 @@
-// VehicleController: the car component on top of VehicleBody, its input and the package's
-// global settings.
+// VehicleController: the car component on top of VehicleBody, the frame's driving input and
+// the package's global settings.
 #include <cmath>
 
 #include "platform/app.h"
@@ -15,56 +15,8 @@
 namespace tv {
 
 namespace {
-std::optional<DriverInput> g_scripted;
-
 btTransform objectTransform(const Object& o) { return btTransform(toBt(o.rotation()), toBt(o.position())); }
 
-// The on-screen controls, looked up by name once and again only when gone.
-struct TouchControls {
-    Ref<PedalButton> gas, brake, handbrake;
-    Ref<SteeringControl> wheel;
-    long lookedUp = -1;
-    void refresh() {
-        if (gas && brake && handbrake && wheel) return;
-        if (lookedUp == frameCount()) return;   // at most one search a frame
-        lookedUp = frameCount();
-        auto pedal = [](Ref<PedalButton>& r, std::string_view name) {
-            if (r) return;
-            if (Object* o = findByName(name)) r = Ref<PedalButton>(o->getComponent<PedalButton>());
-        };
-        pedal(gas, "Pedal_Gas");
-        pedal(brake, "Pedal_Brake");
-        pedal(handbrake, "Button_Handbrake");
-        if (!wheel) wheel = Ref<SteeringControl>(findFirstComponent<SteeringControl>());
-    }
-};
-TouchControls g_touch;
-
-float held(Key a, Key b) { return keyHeld(a) || keyHeld(b) ? 1.0f : 0.0f; }
-
-DriverInput keyboardInput() {
-    DriverInput in;
-    in.throttle = held(Key::Up, Key::W);
-    in.brake = held(Key::Down, Key::S);
-    in.steer = held(Key::Right, Key::D) - held(Key::Left, Key::A);
-    in.handbrake = keyHeld(Key::Space) ? 1.0f : 0.0f;
-    return in;
-}
-
-// Dashboard pedals and steering; the keyboard still works beside them (a desktop window).
-DriverInput touchInput() {
-    g_touch.refresh();
-    DriverInput in = keyboardInput();
-    auto pressed = [](const Ref<PedalButton>& p) { return p && p->isHeld() ? 1.0f : 0.0f; };
-    in.throttle = std::fmax(in.throttle, pressed(g_touch.gas));
-    in.brake = std::fmax(in.brake, pressed(g_touch.brake));
-    in.handbrake = std::fmax(in.handbrake, pressed(g_touch.handbrake));
-    if (in.steer == 0.0f) {
-        const float s = vehicleSettings().steerByTilt ? deviceTilt() : (g_touch.wheel ? g_touch.wheel->value : 0.0f);
-        in.steer = std::fmax(-1.0f, std::fmin(1.0f, s));
-    }
-    return in;
-}
 // Before each step: the controller's flags and the input reach the body.
 void readControls(VehicleController& car, VehicleBody& b) {
     // Someone moved the car object since the last step (a reset, the console): the body follows.
@@ -79,8 +31,7 @@ void readControls(VehicleController& car, VehicleBody& b) {
     // Only the player's car (tagged "Player") listens to the player: a showroom car or a
     // parked one with a controller of its own stays where it is.
     if (b.hold || o.tag() != "Player") b.input = {};
-    else if (g_scripted) b.input = *g_scripted;
-    else b.input = s.inputSource == InputSource::Keyboard ? keyboardInput() : touchInput();
+    else b.input = drivingInput().value;
 }
 
 // After each step: the body's pose and state reach the object and the controller.
@@ -101,8 +52,6 @@ VehicleSettings& vehicleSettings() {
     static VehicleSettings settings;
     return settings;
 }
-
-void setScriptedInput(std::optional<DriverInput> input) { g_scripted = input; }
 
 VehicleController::VehicleController() = default;
 VehicleController::~VehicleController() = default;

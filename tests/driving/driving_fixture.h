@@ -24,7 +24,6 @@ struct DrivingSession {
         start();
     }
     DrivingSession() { start(); }
-    ~DrivingSession() { tv::setScriptedInput(std::nullopt); }
 
     tv::Engine& engine() { return session->engine(); }
     tv::SqliteStore& store() { return session->store(); }

@@ -2,7 +2,7 @@
 // first run and migration, the music that lives on, and analytics switched on.
 #include <fstream>
 
-#include "app/startup.h"
+#include "startup/startup.h"
 #include "platform/audio.h"
 #include "platform/scene.h"
 #include "platform/ui.h"

@@ -45,10 +45,8 @@ protected:
         engine = std::make_unique<Engine>(o);
         installVehiclePhysics();
         vehicleSettings() = VehicleSettings{};
-        setScriptedInput(std::nullopt);
     }
     void TearDown() override {
-        setScriptedInput(std::nullopt);
         vehicleSettings() = VehicleSettings{};
         engine.reset();
     }
@@ -68,6 +66,8 @@ protected:
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine->runFrame();
     }
+    /// The console's driving input, held until changed.
+    void drive(std::optional<DriverInput> input) { engine->holdDriving(InputOrigin::Console, input); }
     Vec3 carAt() const { return car->object().position(); }
     template <class T> T* find(const char* name) { return engine->findAnyByName(name)->getComponent<T>(); }
 
@@ -80,7 +80,7 @@ TEST_F(Controller, ScriptedInputDrivesAndTheObjectFollowsTheBody) {
     ASSERT_NE(car->body(), nullptr);
     frames(30);
     EXPECT_EQ(car->wheelsOnGround(), 4);
-    setScriptedInput(DriverInput{1, 0, 0, 0});
+    drive(DriverInput{1, 0, 0, 0});
     frames(90);
     EXPECT_GT(carAt().z, 20.0f);
     EXPECT_GT(car->speedKmh(), 40.0f);
@@ -90,7 +90,7 @@ TEST_F(Controller, ScriptedInputDrivesAndTheObjectFollowsTheBody) {
 
 TEST_F(Controller, SwitchedOffItDoesNotMove) {
     load();
-    setScriptedInput(DriverInput{1, 0, 0, 0});
+    drive(DriverInput{1, 0, 0, 0});
     frames(30);
     car->setEnabled(false);
     const Vec3 stopped = carAt();
@@ -104,7 +104,7 @@ TEST_F(Controller, SwitchedOffItDoesNotMove) {
 
 TEST_F(Controller, ShowroomAndGarageHoldTheCar) {
     load();
-    setScriptedInput(DriverInput{1, 0, 1, 0});
+    drive(DriverInput{1, 0, 1, 0});
     car->showroom = true;
     frames(60);
     EXPECT_LT(car->speedKmh(), 0.5f);
@@ -121,7 +121,7 @@ TEST_F(Controller, OnlyThePlayerCarListens) {
     load([] { createObject("Parked").addComponent<VehicleController>(); });
     auto* parked = find<VehicleController>("Parked");
     parked->object().setPosition({10, 0, 0});
-    setScriptedInput(DriverInput{1, 0, 0, 0});
+    drive(DriverInput{1, 0, 0, 0});
     frames(60);
     EXPECT_GT(car->speedKmh(), 20.0f);
     EXPECT_LT(parked->speedKmh(), 0.5f);
@@ -129,9 +129,9 @@ TEST_F(Controller, OnlyThePlayerCarListens) {
 
 TEST_F(Controller, TouchPedalsAndSteeringControlDrive) {
     load([] {
-        createObject("Pedal_Gas").addComponent<PedalButton>();
-        createObject("Pedal_Brake").addComponent<PedalButton>();
-        createObject("Button_Handbrake").addComponent<PedalButton>();
+        createObject("Pedal_Gas").addComponent<PedalButton>().role = PedalRole::Gas;
+        createObject("Pedal_Brake").addComponent<PedalButton>().role = PedalRole::Brake;
+        createObject("Button_Handbrake").addComponent<PedalButton>().role = PedalRole::Handbrake;
         createObject("SteeringWheel").addComponent<SteeringControl>();
     });
     vehicleSettings().inputSource = InputSource::Touch;
@@ -163,9 +163,9 @@ TEST_F(Controller, KeyboardDrives) {
 
 TEST_F(Controller, PlaceAtAndMovesFromOutsideTakeTheBodyAlong) {
     load();
-    setScriptedInput(DriverInput{1, 0, 0, 0});
+    drive(DriverInput{1, 0, 0, 0});
     frames(30);
-    setScriptedInput(std::nullopt);
+    drive(std::nullopt);
     car->placeAt({50, 0, 0});
     EXPECT_EQ(carAt(), (Vec3{50, 0, 0}));
     EXPECT_LT(car->speedKmh(), 0.01f);
@@ -180,7 +180,7 @@ TEST_F(Controller, PlaceAtAndMovesFromOutsideTakeTheBodyAlong) {
 
 TEST_F(Controller, RepairRequestResetsDamage) {
     load([] { solid("Wall", {0, 1, 30}, {10, 2, 1}); });
-    setScriptedInput(DriverInput{1, 0, 0, 0});
+    drive(DriverInput{1, 0, 0, 0});
     frames(150);
     EXPECT_GT(car->damage, 0.0f);
     car->repairRequested = true;
@@ -198,7 +198,7 @@ TEST_F(Controller, TriggersAndCollisionsReachBothObjectsOnce) {
     auto* wall = find<ContactProbe>("Wall");
     // Up to the wall, then stopped with the handbrake once it is hit (no reversing).
     for (int i = 0; i < 240; ++i) {
-        setScriptedInput(wall->hits.empty() ? DriverInput{0.7f, 0, 0, 0} : DriverInput{0, 0, 0, 1});
+        drive(wall->hits.empty() ? DriverInput{0.7f, 0, 0, 0} : DriverInput{0, 0, 0, 1});
         frames(1);
     }
     auto* self = find<ContactProbe>("Car");
@@ -213,7 +213,7 @@ TEST_F(Controller, TriggersAndCollisionsReachBothObjectsOnce) {
 TEST_F(Controller, HiddenColliderLeavesTheWorld) {
     load([] { solid("Wall", {0, 1, 25}, {10, 2, 1}); });
     engine->findAnyByName("Wall")->setActive(false);
-    setScriptedInput(DriverInput{1, 0, 0, 0});
+    drive(DriverInput{1, 0, 0, 0});
     frames(120);
     EXPECT_GT(carAt().z, 40.0f);
 }
@@ -224,7 +224,7 @@ TEST_F(Controller, ColliderSetUpAfterItWasAddedTakesItsShape) {
     Object& late = createObject("Late");   // in the running scene: enabled at once
     late.setPosition({5, 1, 25});
     late.addComponent<BoxCollider>().size = {12, 2, 1};   // now reaches across the car's path
-    setScriptedInput(DriverInput{1, 0, 0, 0});
+    drive(DriverInput{1, 0, 0, 0});
     frames(120);
     EXPECT_LT(carAt().z, 24.0f);
 }
