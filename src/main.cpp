@@ -1,5 +1,6 @@
 // The command line: a game session, then the headless console or the window.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -25,6 +26,14 @@ int main(int argc, char** argv) {
     cli.add_option("--now", o.now, "device clock start, YYYY-MM-DDTHH:MM:SS local time");
     o.headless = false;
     CLI11_PARSE(cli, argc, argv);
+    if (cli.count("--profile") && profile.empty()) {
+        std::fprintf(stderr, "torvaline: --profile: the folder name is empty (leave the option out for the default folder)\n");
+        return 2;
+    }
+    if (cli.count("--script") && scriptFile.empty()) {
+        std::fprintf(stderr, "torvaline: --script: the file name is empty (give a script file, or - for standard input)\n");
+        return 2;
+    }
     o.profileFolder = profile;
     o.configFile = configFile;
 
@@ -39,7 +48,19 @@ int main(int argc, char** argv) {
     if (scriptFile == "-" || (scriptFile.empty() && o.headless)) {
         script = &std::cin;
     } else if (!scriptFile.empty()) {
-        file.open(scriptFile);
+        // Only a regular file (or standard input): a folder or a device is no script.
+        std::error_code ec;
+        auto status = std::filesystem::status(scriptFile, ec);
+        if (ec || !std::filesystem::exists(status)) {
+            std::fprintf(stderr, "torvaline: --script %s: no such file\n", scriptFile.c_str());
+            return 2;
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            std::fprintf(stderr, "torvaline: --script %s: not a regular file (give a script file, or - for standard input)\n",
+                         scriptFile.c_str());
+            return 2;
+        }
+        file.open(scriptFile, std::ios::binary);
         if (!file) {
             std::fprintf(stderr, "torvaline: --script %s: cannot be read\n", scriptFile.c_str());
             return 2;

@@ -1,11 +1,14 @@
 // [SECTION] index: words · values · object lookup · commands · scripts
 #include "console/console.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -69,31 +72,95 @@ namespace {
 
 using Value = std::variant<int, float, std::string>;
 
-// An integer, a decimal number or (when quoted) a string.
-bool parseValue(const std::string& word, bool wasQuoted, Value& out) {
+// Number syntax: an optional sign, digits, and for a decimal number a point or an exponent.
+bool isIntegerSyntax(std::string_view w) {
+    size_t i = (!w.empty() && (w[0] == '-' || w[0] == '+')) ? 1 : 0;
+    if (i == w.size()) return false;
+    for (; i < w.size(); ++i)
+        if (w[i] < '0' || w[i] > '9') return false;
+    return true;
+}
+
+bool parseFloat(const std::string& word, float& out) {
+    std::string_view w = word;
+    if (!w.empty() && w[0] == '+') w.remove_prefix(1);
+    if (w.empty() || w[0] == '+' || (w[0] != '-' && w[0] != '.' && (w[0] < '0' || w[0] > '9'))) return false;
+    auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out, std::chars_format::general);
+    return ec == std::errc() && p == w.data() + w.size() && std::isfinite(out);
+}
+
+// An integer, a decimal number or (when quoted) a string; error says what is wrong otherwise.
+bool parseValue(const std::string& word, bool wasQuoted, Value& out, std::string& error) {
     if (wasQuoted) {
         out = word;
         return true;
     }
-    int i = 0;
-    auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), i);
-    if (ec == std::errc() && p == word.data() + word.size()) {
-        out = i;
-        return true;
+    if (isIntegerSyntax(word)) {
+        std::string_view digits = word;
+        if (digits[0] == '+') digits.remove_prefix(1);
+        int i = 0;
+        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), i);
+        if (ec == std::errc() && p == digits.data() + digits.size()) {
+            out = i;
+            return true;
+        }
+        error = "\"" + word + "\" is outside the integer range -2147483648..2147483647 (a decimal number is written with a point)";
+        return false;
     }
-    char* end = nullptr;
-    float f = std::strtof(word.c_str(), &end);
-    if (!word.empty() && end == word.c_str() + word.size() && std::isfinite(f)) {
+    float f = 0;
+    if (parseFloat(word, f)) {
         out = f;
         return true;
     }
+    error = "\"" + word + "\" is not an integer, a decimal number or a quoted string";
     return false;
 }
 
-bool parseFloat(const std::string& word, float& out) {
-    char* end = nullptr;
-    out = std::strtof(word.c_str(), &end);
-    return !word.empty() && end == word.c_str() + word.size() && std::isfinite(out);
+// Bytes that do not form valid UTF-8 become the four characters \xNN; the rest stays.
+std::string escapeInvalidUtf8(std::string_view s) {
+    std::string out;
+    static const char* hex = "0123456789abcdef";
+    size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
+        bool ok = len > 0 && i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
+        if (ok && len > 1) {
+            // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
+            uint32_t cp = b & (0xff >> (len + 1));
+            for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+            static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = cp >= least[len] && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
+        }
+        if (ok) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Control characters of a word quoted back in a message, written as \n, \t or \xNN.
+std::string escapeControl(std::string_view s) {
+    std::string out;
+    static const char* hex = "0123456789abcdef";
+    for (char ch : s) {
+        auto b = static_cast<unsigned char>(ch);
+        if (b == '\n') out += "\\n";
+        else if (b == '\t') out += "\\t";
+        else if (b < 0x20 || b == 0x7f) {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        } else out += ch;
+    }
+    return out;
 }
 
 std::string valueText(const Value& v) {
@@ -218,93 +285,106 @@ Console::Console(Engine& engine, SqliteStore& store, std::ostream& out, ConsoleH
     if (!hooks_.runFrame) hooks_.runFrame = [this] { engine_.runFrame(); };
 }
 
-bool Console::frames(long count, std::string& error) {
+void Console::frames(long count) {
     for (long i = 0; i < count && !engine_.quitRequested(); ++i) hooks_.runFrame();
     if (engine_.quitRequested()) quit_ = true;
-    (void)error;
-    return true;
 }
 
-bool Console::runLine(std::string_view line, std::string& error) {
-    std::vector<std::string> w;
-    std::vector<bool> q;
-    if (!splitCommand(line, w, q)) {
-        error = "unterminated quote";
-        return false;
-    }
-    if (w.empty()) return true;
-    const std::string& cmd = w[0];
-    auto need = [&](size_t n, const char* usage) {
-        if (w.size() == n) return true;
-        error = std::string("usage: ") + usage;
-        return false;
-    };
+/// The handlers of the commands, one a command; each gets the words after checking their count.
+struct ConsoleHandlers {
+    using W = CommandWords;
 
-    if (cmd == "frames") {
-        if (!need(2, "frames N")) return false;
+    static bool frames(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
         long n = 0;
         auto [p, ec] = std::from_chars(w[1].data(), w[1].data() + w[1].size(), n);
         if (ec != std::errc() || p != w[1].data() + w[1].size() || n < 0) {
             error = "frames: \"" + w[1] + "\" is not a frame count";
             return false;
         }
-        return frames(n, error);
+        c.frames(n);
+        return true;
     }
-    if (cmd == "wait") {
+
+    static bool wait(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
         float s = 0;
-        if (!need(2, "wait SECONDS")) return false;
         if (!parseFloat(w[1], s) || s < 0) {
             error = "wait: \"" + w[1] + "\" is not a number of seconds";
             return false;
         }
-        double until = engine_.realTime() + s - 1e-6;
-        while (engine_.realTime() < until && !engine_.quitRequested()) hooks_.runFrame();
-        if (engine_.quitRequested()) quit_ = true;
+        double until = c.engine_.realTime() + s - 1e-6;
+        while (c.engine_.realTime() < until && !c.engine_.quitRequested()) c.hooks_.runFrame();
+        if (c.engine_.quitRequested()) c.quit_ = true;
         return true;
     }
-    if (cmd == "click") {
-        if (!need(2, "click NAME")) return false;
-        Button* b = control<Button>(engine_, w[1], "button", error);
+
+    // Frames one by one at the game's own pace (one frame time apart) for that much wall-clock
+    // time, so that what arrives in real time (network answers) arrives as it would in play.
+    static bool waitReal(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
+        float s = 0;
+        if (!parseFloat(w[1], s) || s < 0 || s > 3600) {
+            error = "wait-real: \"" + w[1] + "\" is not a number of seconds from 0 to 3600";
+            return false;
+        }
+        using Clock = std::chrono::steady_clock;
+        double step = c.engine_.options().frameTime > 0 ? c.engine_.options().frameTime : 1.0 / 30.0;
+        long count = std::lround(s / step);
+        auto begin = Clock::now();
+        for (long i = 1; i <= count && !c.engine_.quitRequested(); ++i) {
+            c.hooks_.runFrame();
+            std::this_thread::sleep_until(begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(i * step)));
+        }
+        if (c.engine_.quitRequested()) c.quit_ = true;
+        return true;
+    }
+
+    static bool click(Console& c, const W& l, std::string& error) {
+        Button* b = control<Button>(c.engine_, l.words[1], "button", error);
         if (!b) return false;
         b->press();
         return true;
     }
-    if (cmd == "toggle") {
-        if (!need(3, "toggle NAME on|off")) return false;
+
+    static bool toggle(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
         if (w[2] != "on" && w[2] != "off") {
             error = "toggle: expected on or off, found \"" + w[2] + "\"";
             return false;
         }
-        Toggle* t = control<Toggle>(engine_, w[1], "toggle", error);
+        Toggle* t = control<Toggle>(c.engine_, w[1], "toggle", error);
         if (!t) return false;
         t->setIsOn(w[2] == "on");
         return true;
     }
-    if (cmd == "slider") {
+
+    static bool slider(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
         float v = 0;
-        if (!need(3, "slider NAME VALUE")) return false;
         if (!parseFloat(w[2], v)) {
             error = "slider: \"" + w[2] + "\" is not a number";
             return false;
         }
-        Slider* s = control<Slider>(engine_, w[1], "slider", error);
+        Slider* s = control<Slider>(c.engine_, w[1], "slider", error);
         if (!s) return false;
         s->setValue(v);
         return true;
     }
-    if (cmd == "key") {
+
+    static bool key(Console& c, const W& l, std::string& error) {
         Key k{};
-        if (!need(2, "key KEY")) return false;
-        if (!parseKey(w[1], k)) {
-            error = "key: unknown key \"" + w[1] + "\" (Escape, J, R, Space, Up, Down, Left, Right, W, A, S, D, Enter)";
+        if (!parseKey(l.words[1], k)) {
+            error = "key: unknown key \"" + l.words[1] + "\" (Escape, J, R, Space, Up, Down, Left, Right, W, A, S, D, Enter)";
             return false;
         }
-        engine_.pressKey(k);
+        c.engine_.pressKey(k);
         return true;
     }
-    if (cmd == "drive") {
+
+    static bool drive(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
         float v = 0;
-        if (!need(3, "drive throttle|brake|steer|handbrake VALUE")) return false;
         if (!parseFloat(w[2], v)) {
             error = "drive: \"" + w[2] + "\" is not a number";
             return false;
@@ -315,28 +395,29 @@ bool Console::runLine(std::string_view line, std::string& error) {
             return false;
         }
         if (!findWithTag("Player") || !findWithTag("Player")->getComponent<VehicleController>()) {
-            error = "drive: no player car in scene \"" + engine_.sceneName() + "\"";
+            error = "drive: no player car in scene \"" + c.engine_.sceneName() + "\"";
             return false;
         }
-        if (w[1] == "throttle") drive_.throttle = v;
-        else if (w[1] == "brake") drive_.brake = v;
-        else if (steer) drive_.steer = v;
-        else if (w[1] == "handbrake") drive_.handbrake = v;
+        if (w[1] == "throttle") c.drive_.throttle = v;
+        else if (w[1] == "brake") c.drive_.brake = v;
+        else if (steer) c.drive_.steer = v;
+        else if (w[1] == "handbrake") c.drive_.handbrake = v;
         else {
             error = "drive: expected throttle, brake, steer or handbrake, found \"" + w[1] + "\"";
             return false;
         }
-        engine_.holdDriving(InputOrigin::Console, drive_);
+        c.engine_.holdDriving(InputOrigin::Console, c.drive_);
         return true;
     }
-    if (cmd == "place") {
+
+    static bool place(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
         float x, y, z;
-        if (!need(5, "place NAME X Y Z")) return false;
         if (!parseFloat(w[2], x) || !parseFloat(w[3], y) || !parseFloat(w[4], z)) {
             error = "place: expected three numbers";
             return false;
         }
-        Object* o = lookup(engine_, w[1], false);
+        Object* o = lookup(c.engine_, w[1], false);
         if (!o) {
             error = describe(w[1]);
             return false;
@@ -345,11 +426,12 @@ bool Console::runLine(std::string_view line, std::string& error) {
         else o->setPosition({x, y, z});
         return true;
     }
-    if (cmd == "pick-colour") {
-        float c[4];
-        if (!need(5, "pick-colour R G B A")) return false;
+
+    static bool pickColour(Console&, const W& l, std::string& error) {
+        const auto& w = l.words;
+        float ch[4];
         for (int i = 0; i < 4; ++i)
-            if (!parseFloat(w[1 + i], c[i]) || c[i] < 0 || c[i] > 1) {
+            if (!parseFloat(w[1 + i], ch[i]) || ch[i] < 0 || ch[i] > 1) {
                 error = "pick-colour: channel \"" + w[1 + i] + "\" must be a number from 0 to 1";
                 return false;
             }
@@ -358,12 +440,12 @@ bool Console::runLine(std::string_view line, std::string& error) {
             error = "pick-colour: no colour picker is shown";
             return false;
         }
-        picker->pick({c[0], c[1], c[2], c[3]});
+        picker->pick({ch[0], ch[1], ch[2], ch[3]});
         return true;
     }
-    if (cmd == "clock") {
-        if (!need(2, "clock +Nd | clock YYYY-MM-DDTHH:MM:SS")) return false;
-        const std::string& a = w[1];
+
+    static bool clock(Console&, const W& l, std::string& error) {
+        const std::string& a = l.words[1];
         if (a.size() >= 3 && a[0] == '+' && (a.back() == 'd' || a.back() == 'h' || a.back() == 'm' || a.back() == 's')) {
             int n = 0;
             auto [p, ec] = std::from_chars(a.data() + 1, a.data() + a.size() - 1, n);
@@ -383,31 +465,36 @@ bool Console::runLine(std::string_view line, std::string& error) {
         setDeviceClock(*t);
         return true;
     }
-    if (cmd == "set") {
-        Value v;
-        if (!need(4, "set store KEY VALUE") || w[1] != "store") {
+
+    static bool set(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
+        if (w[1] != "store") {
             error = "usage: set store KEY VALUE";
             return false;
         }
-        if (!parseValue(w[3], q[3], v)) {
-            error = "set: \"" + w[3] + "\" is not an integer, a decimal number or a quoted string";
+        Value v;
+        if (!parseValue(w[3], l.quoted[3], v, error)) {
+            error = "set: " + error;
             return false;
         }
-        if (auto* i = std::get_if<int>(&v)) store_.setInt(w[2], *i);
-        else if (auto* f = std::get_if<float>(&v)) store_.setFloat(w[2], *f);
-        else store_.setString(w[2], std::get<std::string>(v));
+        if (auto* i = std::get_if<int>(&v)) c.store_.setInt(w[2], *i);
+        else if (auto* f = std::get_if<float>(&v)) c.store_.setFloat(w[2], *f);
+        else c.store_.setString(w[2], std::get<std::string>(v));
         return true;
     }
-    if (cmd == "expect") {
-        if (w.size() < 2) {
-            error = "usage: expect store|text|shown|hidden|interactable|not-interactable|scene ...";
+
+    static bool expect(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
+        auto need = [&](size_t n, const char* usage) {
+            if (w.size() == n) return true;
+            error = std::string("usage: ") + usage;
             return false;
-        }
+        };
         const std::string& what = w[1];
         if (what == "store") {
             if (w.size() == 4 && w[3] == "absent") {
-                if (!store_.hasKey(w[2])) return true;
-                auto entries = store_.entries();
+                if (!c.store_.hasKey(w[2])) return true;
+                auto entries = c.store_.entries();
                 const StoreEntry* e = findEntry(entries, w[2]);
                 error = "expected " + w[2] + " absent, found " + (e ? valueText(e->value) : std::string("a value"));
                 return false;
@@ -417,11 +504,11 @@ bool Console::runLine(std::string_view line, std::string& error) {
                 return false;
             }
             Value expected;
-            if (!parseValue(w[4], q[4], expected)) {
-                error = "expect: \"" + w[4] + "\" is not an integer, a decimal number or a quoted string";
+            if (!parseValue(w[4], l.quoted[4], expected, error)) {
+                error = "expect: " + error;
                 return false;
             }
-            auto entries = store_.entries();
+            auto entries = c.store_.entries();
             const StoreEntry* e = findEntry(entries, w[2]);
             if (!e) {
                 error = "expected " + w[2] + " " + w[3] + " " + valueText(expected) + ", but the key is absent";
@@ -437,7 +524,7 @@ bool Console::runLine(std::string_view line, std::string& error) {
                 error = "usage: expect text NAME == \"TEXT\"";
                 return false;
             }
-            Object* o = lookup(engine_, w[2], false);
+            Object* o = lookup(c.engine_, w[2], false);
             Text* t = o ? o->getComponent<Text>() : nullptr;
             if (!t) {
                 error = o ? "\"" + w[2] + "\" has no text" : describe(w[2]);
@@ -450,19 +537,29 @@ bool Console::runLine(std::string_view line, std::string& error) {
         }
         if (what == "shown" || what == "hidden") {
             if (!need(3, "expect shown|hidden NAME")) return false;
-            Object* o = lookup(engine_, w[2], false);
-            bool shownNow = o && o->isShown();
-            if (!o && what == "shown") {
+            Object* o = lookup(c.engine_, w[2], false);
+            // A misspelt name must not pass as hidden: only an object that exists is hidden.
+            // A tag names no object of its own, so "hidden" of a tag means none is shown.
+            bool isTag = w[2].rfind("tag:", 0) == 0;
+            if (!o && (what == "shown" || !isTag)) {
                 error = describe(w[2]);
                 return false;
             }
+            bool shownNow = o && o->isShown();
             if (shownNow == (what == "shown")) return true;
             error = "expected " + w[2] + " " + what + ", it is " + (shownNow ? "shown" : "hidden");
             return false;
         }
+        if (what == "absent") {
+            if (!need(3, "expect absent NAME")) return false;
+            Object* o = lookup(c.engine_, w[2], false);
+            if (!o) return true;
+            error = "expected no object named \"" + w[2] + "\", found one (" + (o->isShown() ? "shown" : "hidden") + ")";
+            return false;
+        }
         if (what == "interactable" || what == "not-interactable") {
             if (!need(3, "expect interactable|not-interactable NAME")) return false;
-            Object* o = lookup(engine_, w[2], false);
+            Object* o = lookup(c.engine_, w[2], false);
             if (!o) {
                 error = describe(w[2]);
                 return false;
@@ -481,16 +578,18 @@ bool Console::runLine(std::string_view line, std::string& error) {
         }
         if (what == "scene") {
             if (!need(3, "expect scene NAME")) return false;
-            if (engine_.sceneName() == w[2]) return true;
-            error = "expected scene \"" + w[2] + "\", the loaded scene is \"" + engine_.sceneName() + "\"";
+            if (c.engine_.sceneName() == w[2]) return true;
+            error = "expected scene \"" + w[2] + "\", the loaded scene is \"" + c.engine_.sceneName() + "\"";
             return false;
         }
         error = "expect: unknown check \"" + what + "\"";
         return false;
     }
-    if (cmd == "print") {
+
+    static bool print(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
         if (w.size() == 2 && w[1] == "scene") {
-            out_ << engine_.sceneName() << "\n";
+            c.out_ << c.engine_.sceneName() << "\n";
             return true;
         }
         if (w.size() != 3) {
@@ -498,12 +597,12 @@ bool Console::runLine(std::string_view line, std::string& error) {
             return false;
         }
         if (w[1] == "store") {
-            auto entries = store_.entries();
+            auto entries = c.store_.entries();
             const StoreEntry* e = findEntry(entries, w[2]);
-            out_ << (e ? valueText(e->value) : std::string("absent")) << "\n";
+            c.out_ << (e ? valueText(e->value) : std::string("absent")) << "\n";
             return true;
         }
-        Object* o = lookup(engine_, w[2], false);
+        Object* o = lookup(c.engine_, w[2], false);
         if (!o) {
             error = describe(w[2]);
             return false;
@@ -514,58 +613,157 @@ bool Console::runLine(std::string_view line, std::string& error) {
                 error = "\"" + w[2] + "\" has no text";
                 return false;
             }
-            out_ << t->text << "\n";
+            c.out_ << t->text << "\n";
         } else if (w[1] == "shown") {
-            out_ << (o->isShown() ? "shown" : "hidden") << "\n";
+            c.out_ << (o->isShown() ? "shown" : "hidden") << "\n";
         } else if (w[1] == "position") {
             Vec3 p = o->position();
-            out_ << fmt(p.x) << " " << fmt(p.y) << " " << fmt(p.z) << "\n";
+            c.out_ << fmt(p.x) << " " << fmt(p.y) << " " << fmt(p.z) << "\n";
         } else {
             error = "print: unknown value \"" + w[1] + "\"";
             return false;
         }
         return true;
     }
-    if (cmd == "list") {
-        if (!need(3, "list tag TAG") || w[1] != "tag") {
+
+    static bool list(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
+        if (w[1] != "tag") {
             error = "usage: list tag TAG";
             return false;
         }
         std::vector<Object*> found;
-        engine_.findAllShownWithTag(w[2], found);
-        for (Object* o : found) out_ << o->name() << "\n";
+        c.engine_.findAllShownWithTag(w[2], found);
+        for (Object* o : found) c.out_ << o->name() << "\n";
         return true;
     }
-    if (cmd == "dump") {
-        if (!need(2, "dump store") || w[1] != "store") {
+
+    static bool dump(Console& c, const W& l, std::string& error) {
+        if (l.words[1] != "store") {
             error = "usage: dump store";
             return false;
         }
+        // Keys and texts that are not valid UTF-8 show their stray bytes as \xNN.
         nlohmann::ordered_json j = nlohmann::ordered_json::object();
-        for (auto& e : store_.entries()) {
+        for (auto& e : c.store_.entries()) {
             nlohmann::ordered_json item;
             item["type"] = typeName(e.value);
-            std::visit([&](auto& v) { item["value"] = v; }, e.value);
-            j[e.key] = item;
+            if (auto* text = std::get_if<std::string>(&e.value)) item["value"] = escapeInvalidUtf8(*text);
+            else std::visit([&](auto& v) { item["value"] = v; }, e.value);
+            j[escapeInvalidUtf8(e.key)] = item;
         }
-        out_ << j.dump() << "\n";
+        c.out_ << j.dump() << "\n";
         return true;
     }
-    if (cmd == "screenshot") {
-        if (!need(2, "screenshot FILE.png")) return false;
-        if (!hooks_.screenshot) {
+
+    static bool screenshot(Console& c, const W& l, std::string& error) {
+        if (!c.hooks_.screenshot) {
             error = "screenshot: only in window mode (this run is headless)";
             return false;
         }
-        return hooks_.screenshot(w[1], error);
+        return c.hooks_.screenshot(l.words[1], error);
     }
-    if (cmd == "quit") {
-        if (!need(1, "quit")) return false;
-        engine_.requestQuit();
-        quit_ = true;
+
+    static bool help(Console& c, const W& l, std::string& error) {
+        for (const ConsoleCommand& cmd : consoleCommands()) {
+            if (l.words.size() == 2 && cmd.name != l.words[1]) continue;
+            std::string head = std::string(cmd.name) + (cmd.arguments.empty() ? "" : " ") + std::string(cmd.arguments);
+            c.out_ << head << "\n    " << cmd.help << "\n";
+            if (l.words.size() == 2) return true;
+        }
+        if (l.words.size() == 2) {
+            error = "help: no command named \"" + l.words[1] + "\"";
+            return false;
+        }
         return true;
     }
-    error = "unknown command \"" + cmd + "\"";
+
+    static bool quit(Console& c, const W&, std::string&) {
+        c.engine_.requestQuit();
+        c.quit_ = true;
+        return true;
+    }
+};
+
+const std::vector<ConsoleCommand>& consoleCommands() {
+    using H = ConsoleHandlers;
+    static const std::vector<ConsoleCommand> commands = {
+        {"frames", "N", "run N frames of the frame time", 1, 1, &H::frames},
+        {"wait", "SECONDS", "run frames until that much game time (unscaled) has passed", 1, 1, &H::wait},
+        {"wait-real", "SECONDS", "run frames at the game's own pace for that much wall-clock time (network answers arrive)", 1, 1, &H::waitReal},
+        {"click", "NAME", "press the shown, enabled, interactable button", 1, 1, &H::click},
+        {"toggle", "NAME on|off", "set a shown toggle", 2, 2, &H::toggle},
+        {"slider", "NAME VALUE", "set a shown slider", 2, 2, &H::slider},
+        {"key", "KEY", "press a key in the next frame (Escape, J, R, Space, Up, Down, Left, Right, W, A, S, D, Enter)", 1, 1, &H::key},
+        {"drive", "throttle|brake|steer|handbrake VALUE", "hold one input of the player car (steer -1..1, the others 0..1)", 2, 2, &H::drive},
+        {"place", "NAME X Y Z", "move an object or car to a position", 4, 4, &H::place},
+        {"pick-colour", "R G B A", "pick a colour in the shown colour picker (channels 0..1)", 4, 4, &H::pickColour},
+        {"clock", "+Nd | clock YYYY-MM-DDTHH:MM:SS", "move the device clock on (d, h, m or s) or set it", 1, 1, &H::clock},
+        {"set", "store KEY VALUE", "store an integer, a decimal number (with a point) or a quoted text", 3, 3, &H::set},
+        {"expect", "store|text|shown|hidden|absent|interactable|not-interactable|scene ...",
+         "check the store (KEY OP VALUE or KEY absent), a text, an object or the scene; fails the script otherwise", 2, 4, &H::expect},
+        {"print", "store|text|shown|position NAME | print scene", "print a stored value, a text, shown or hidden, a position or the scene", 1, 2, &H::print},
+        {"list", "tag TAG", "print the names of the shown objects with that tag", 2, 2, &H::list},
+        {"dump", "store", "print every stored key with its type and value as JSON", 1, 1, &H::dump},
+        {"screenshot", "FILE.png", "save the window's picture (window mode)", 1, 1, &H::screenshot},
+        {"help", "[COMMAND]", "list the commands, or show one", 0, 1, &H::help},
+        {"quit", "", "run the quit steps and end the script", 0, 0, &H::quit},
+    };
+    return commands;
+}
+
+namespace {
+size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+} // namespace
+
+std::string nearestCommand(std::string_view name) {
+    if (name.size() > 64) return {};
+    std::string best;
+    size_t bestDistance = std::max<size_t>(2, name.size() / 3) + 1;
+    for (const ConsoleCommand& c : consoleCommands()) {
+        size_t d = editDistance(name, c.name);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c.name;
+        }
+    }
+    return best;
+}
+
+bool Console::runLine(std::string_view line, std::string& error) {
+    CommandWords l;
+    if (!splitCommand(line, l.words, l.quoted)) {
+        error = "unterminated quote";
+        return false;
+    }
+    if (l.words.empty()) return true;
+    const std::string& name = l.words[0];
+    for (const ConsoleCommand& c : consoleCommands()) {
+        if (c.name != name) continue;
+        size_t count = l.words.size() - 1;
+        if (count < c.minWords || count > c.maxWords) {
+            error = "usage: " + std::string(c.name) + (c.arguments.empty() ? "" : " ") + std::string(c.arguments);
+            return false;
+        }
+        return c.run(*this, l, error);
+    }
+    error = "unknown command \"" + escapeControl(name) + "\"";
+    std::string near = nearestCommand(name);
+    if (!near.empty()) error += " (did you mean \"" + near + "\"?)";
+    else error += " (help lists the commands)";
     return false;
 }
 
@@ -574,8 +772,27 @@ bool Console::runLine(std::string_view line, std::string& error) {
 int Console::runScript(std::istream& script, std::ostream& err) {
     std::string line;
     int number = 0;
-    while (!quit_ && std::getline(script, line)) {
+    while (!quit_) {
+        // A line is read up to its end or the length limit, never without bound.
+        line.clear();
+        bool ended = false, tooLong = false;
+        for (int ch; (ch = script.get()) != std::char_traits<char>::eof();) {
+            if (ch == '\n') {
+                ended = true;
+                break;
+            }
+            if (line.size() >= kMaxLineLength) {
+                tooLong = true;
+                break;
+            }
+            line += static_cast<char>(ch);
+        }
+        if (!ended && !tooLong && line.empty()) break; // end of the script
         ++number;
+        if (tooLong) {
+            err << "line " << number << ": longer than " << kMaxLineLength << " bytes\n";
+            return 1;
+        }
         std::string error;
         bool ok = false;
         try {
@@ -588,6 +805,10 @@ int Console::runScript(std::istream& script, std::ostream& err) {
             err << "line " << number << ": " << error << "\n";
             return 1;
         }
+    }
+    if (script.bad()) {
+        err << "line " << number + 1 << ": the script cannot be read further\n";
+        return 1;
     }
     return 0;
 }

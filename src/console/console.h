@@ -13,6 +13,27 @@ namespace tv {
 
 class Engine;
 class SqliteStore;
+class Console;
+
+/// One command line split into words; quoted[i] tells whether words[i] was written in quotes.
+struct CommandWords {
+    std::vector<std::string> words;
+    std::vector<bool> quoted;
+};
+
+/// One command of the console: its name, what follows it, what it does in one line.
+struct ConsoleCommand {
+    std::string_view name;
+    std::string_view arguments;      ///< as shown in help and in "usage: ..."
+    std::string_view help;           ///< one line
+    size_t minWords = 0, maxWords = 0; ///< words after the name the command accepts
+    bool (*run)(Console& console, const CommandWords& line, std::string& error) = nullptr;
+};
+
+/// Every command of the console, in the order `help` lists them.
+const std::vector<ConsoleCommand>& consoleCommands();
+/// The command whose name is nearest to a mistyped one, or "" when none is near.
+std::string nearestCommand(std::string_view name);
 
 /// What the console drives.
 struct ConsoleHooks {
@@ -28,9 +49,12 @@ public:
     /// Runs a whole script; returns 0, or 1 after writing "line N: what failed" to err.
     int runScript(std::istream& script, std::ostream& err);
     bool quitRequested() const { return quit_; }
+    /// The longest script line read, in bytes; a longer line fails the script.
+    static constexpr size_t kMaxLineLength = 64 * 1024;
 
 private:
-    bool frames(long count, std::string& error);
+    friend struct ConsoleHandlers;
+    void frames(long count);
     Engine& engine_;
     SqliteStore& store_;
     std::ostream& out_;

@@ -8,8 +8,6 @@
 //   #! run-args: ARGS          more arguments for this run only (after those of every run)
 //   #! restart                 the game quits here (quit steps, store flushed) and starts again
 //                              on the same profile: a new run
-//   #! realtime SECONDS        frames go one by one at the game's own pace for that long, so that
-//                              the answers of the local server arrive as they would in play
 //   #! log: TEXT               this run's log must hold a line containing TEXT
 //   #! requests: PATH...       the promotion paths this run requested, in any order ("none":
 //                              no request; the probe "/" is not listed)
@@ -101,7 +99,8 @@ struct Outcome {
     std::string out, err;
 };
 
-/// Starts the game with the script on its standard input and feeds it, pacing "#! realtime".
+/// Starts the game with the script on its standard input and feeds it. Scripts wait for the local
+/// server's answers with the console's own `wait-real`.
 Outcome play(const std::vector<std::string>& args, const std::vector<std::string>& lines, const fs::path& work) {
     Outcome result;
     fs::path outFile = work / "out.txt", errFile = work / "err.txt";
@@ -133,16 +132,7 @@ Outcome play(const std::vector<std::string>& args, const std::vector<std::string
     bool open = true;
     for (const std::string& line : lines) {
         if (!open) break;
-        if (startsWith(line, "#! realtime")) {
-            double seconds = std::stod(line.substr(11));
-            auto begin = std::chrono::steady_clock::now();
-            for (int frame = 1; open && frame <= static_cast<int>(seconds * 30.0 + 0.5); ++frame) {
-                open = send("frames 1");
-                std::this_thread::sleep_until(begin + std::chrono::microseconds(frame * 33334));
-            }
-        } else {
-            open = send(line);
-        }
+        open = send(line);
     }
     close(input[1]);
     int status = 0;
