@@ -213,9 +213,14 @@ std::filesystem::path contentFolder() {
     if (const char* env = std::getenv("TORVALINE_CONTENT"); env && *env) return env;
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec)
+    if (!ec) {
+        // Installed: PREFIX/bin/torvaline beside PREFIX/share/torvaline/content, wherever PREFIX is.
+        const auto installed = exe.parent_path().parent_path() / "share" / "torvaline" / "content";
+        if (std::filesystem::is_directory(installed, ec)) return installed;
+        // A build tree: content/ in a folder above the program.
         for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-            if (std::filesystem::exists(dir / "content" / "game.json")) return dir / "content";
+            if (std::filesystem::exists(dir / "content" / "game.json", ec)) return dir / "content";
+    }
     return std::filesystem::path(TORVALINE_SOURCE_DIR) / "content";
 }
 

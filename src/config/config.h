@@ -22,7 +22,8 @@ std::string validateConfig(const nlohmann::json& config, const nlohmann::json& s
 void setActiveConfig(nlohmann::json config);
 const nlohmann::json& activeConfig();
 
-/// Where content/ lives: $TORVALINE_CONTENT, else next to the program, else the source tree.
+/// Where content/ lives: $TORVALINE_CONTENT, else ../share/torvaline/content from the program
+/// (an installed game), else a content/ folder above the program (a build tree), else the source tree.
 std::filesystem::path contentFolder();
 
 } // namespace tv

@@ -4,8 +4,11 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include "config/config.h"
 
 namespace tv::front {
 
@@ -18,7 +21,23 @@ constexpr std::pair<char32_t, char32_t> kRanges[] = {
     {0x2190, 0x2195}, {0x21BA, 0x21BB}, {0x25A0, 0x25CF}, {0x2605, 0x2606}, {0x2669, 0x266B}, {0x2713, 0x271A}};
 } // namespace
 
-std::filesystem::path defaultFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+std::filesystem::path defaultFontPath() {
+    // A font the game's content brings, else DejaVu Sans in the system's data folders.
+    std::error_code ec;
+    const auto own = contentFolder() / "fonts" / "DejaVuSans.ttf";
+    if (std::filesystem::exists(own, ec)) return own;
+    const char* env = std::getenv("XDG_DATA_DIRS");
+    std::string dirs = env && *env ? env : "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::filesystem::path dir = dirs.substr(start, end - start);
+        const auto font = dir / "fonts" / "truetype" / "dejavu" / "DejaVuSans.ttf";
+        if (!dir.empty() && std::filesystem::exists(font, ec)) return font;
+        start = end + 1;
+    }
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
 
 std::u32string decodeUtf8(std::string_view s) {
     std::u32string out;

@@ -9,7 +9,8 @@
 
 namespace tv::front {
 
-/// The path of the interface font (DejaVu Sans of the Debian package).
+/// The path of the interface font: content/fonts/DejaVuSans.ttf when the content brings it, else
+/// DejaVu Sans of the Debian package in the first of $XDG_DATA_DIRS that has it.
 std::filesystem::path defaultFontPath();
 
 /// Decodes UTF-8; a broken sequence gives U+FFFD and decoding goes on.
