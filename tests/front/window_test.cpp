@@ -22,6 +22,7 @@
 #include "front/ui_layout.h"
 #include "front/window_session.h"
 #include "platform/ui.h"
+#include "platform/vehicle.h"
 
 namespace fs = std::filesystem;
 using namespace tv;
@@ -269,6 +270,68 @@ TEST(WindowInput, AClickOpensTheSettingsAndTheBackKeyClosesThem) {
         SDL_PushEvent(&key);
         window.frame();
         EXPECT_FALSE(session->engine().findAnyByName("Panel_Settings")->isShown());
+    }
+    session.reset();
+    fs::remove_all(folder);
+}
+
+// Keys pushed as SDL events drive the car through the frame's driving input, and the gas pedal
+// is drawn pressed whichever source gives the throttle (the window's keys, the console).
+TEST(WindowInput, TheGasPedalShowsTheThrottleOfKeysAndConsole) {
+    setenv("SDL_VIDEODRIVER", videoDriver().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const fs::path folder = fs::temp_directory_path() / ("torvaline-window-pedal-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    app::SessionOptions o = app::offlineOptions(folder);
+    o.headless = false;
+    std::string error;
+    auto session = app::GameSession::start(o, error);
+    ASSERT_TRUE(session) << error;
+    {
+        front::WindowSession window(session->engine());
+        front::WindowOptions wo;
+        wo.pace = false;
+        ASSERT_TRUE(window.open(wo, error)) << error;
+        std::ostringstream out, err;
+        ConsoleHooks hooks;
+        hooks.runFrame = [&] { window.frame(); };
+        Console console(session->engine(), session->store(), out, hooks);
+        std::istringstream start(std::string(kSetUp) + "wait 0.5\nclick Button_Drive\nclick Button_DriftArena\nframes 20\n"
+                                 "expect scene DriftArena\n");
+        ASSERT_EQ(console.runScript(start, err), 0) << err.str();
+        front::PixelRect r;
+        ASSERT_TRUE(front::referenceRect(*session->engine().findShownByName("Pedal_Gas"), r));
+        // The pedal's mean brightness in the picture as the window draws it now.
+        auto pedal = [&] {
+            std::vector<std::uint8_t> rgb;
+            int w = 0, h = 0;
+            window.capture(rgb, w, h);
+            const float sx = static_cast<float>(w) / 1280.0f, sy = static_cast<float>(h) / 720.0f;
+            double sum = 0;
+            long n = 0;
+            for (int y = static_cast<int>(r.y * sy); y < static_cast<int>((r.y + r.h) * sy); ++y)
+                for (int x = static_cast<int>(r.x * sx); x < static_cast<int>((r.x + r.w) * sx); ++x, ++n)
+                    for (int c = 0; c < 3; ++c) sum += rgb[(static_cast<size_t>(y) * w + x) * 3 + c];
+            return n ? sum / (3.0 * n) : 0.0;
+        };
+        auto key = [&](Uint32 type) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.scancode = SDL_SCANCODE_W;
+            SDL_PushEvent(&e);
+            window.frame();
+        };
+        const double idle = pedal();
+        auto* car = tv::findWithTag("Player")->getComponent<VehicleController>();
+        key(SDL_KEYDOWN);
+        for (int i = 0; i < 30; ++i) window.frame();
+        EXPECT_LT(pedal(), idle * 0.85);
+        EXPECT_GT(car->speedKmh(), 5.0f);
+        key(SDL_KEYUP);
+        EXPECT_NEAR(pedal(), idle, idle * 0.05);
+        std::istringstream drive("drive throttle 1\nframes 1\n");
+        ASSERT_EQ(console.runScript(drive, err), 0) << err.str();
+        EXPECT_LT(pedal(), idle * 0.85);
     }
     session.reset();
     fs::remove_all(folder);
