@@ -3,6 +3,7 @@
 # from a folder outside the source tree: once as installed, once with its installed
 # configuration taken away (it must then fail naming the installed path, not fall back to the
 # source tree).
+cmake_minimum_required(VERSION 3.25)
 set(root ${WORK}/root)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/run/profile)
@@ -41,7 +42,14 @@ foreach(size ${ICON_SIZES})
 endforeach()
 
 run("desktop-file-validate" desktop-file-validate ${share}/applications/${APP_ID}.desktop)
-run("appstreamcli validate" appstreamcli validate --no-net ${share}/metainfo/${APP_ID}.metainfo.xml)
+# The metainfo and the desktop entry it launches, as a software centre reads the installed tree.
+run("appstreamcli validate-tree" appstreamcli validate-tree --no-net ${root}/usr)
+file(STRINGS ${share}/applications/${APP_ID}.desktop entry)
+foreach(line "Exec=torvaline" "Icon=${APP_ID}")
+  if(NOT line IN_LIST entry)
+    message(FATAL_ERROR "${APP_ID}.desktop lacks ${line}")
+  endif()
+endforeach()
 
 # The installed program, started from a folder of its own with no content override.
 file(WRITE ${WORK}/run/start.tvs "frames 5\nexpect scene Garage\nexpect store Language == \"ENG\"\nquit\n")
