@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/engine.h"
+#include "front/model_library.h"
 
 namespace tv::front {
 
@@ -19,12 +20,13 @@ struct CarFrame {
 
 struct Walker {
     SceneSnapshot& out;
+    ModelLibrary* models = nullptr;
     std::vector<CarFrame> cars;
 
-    // Adds the unit-cube corners of an instance to its car's bounds.
-    void addToBounds(CarFrame& car, const Mat4& model) {
+    // Adds the corners of an instance's box (mesh space) to its car's bounds.
+    void addToBounds(CarFrame& car, const Mat4& model, Vec3 lo, Vec3 hi) {
         for (int i = 0; i < 8; ++i) {
-            Vec3 corner{i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f};
+            Vec3 corner{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
             Vec3 p = transformPoint(car.toLocal, transformPoint(model, corner));
             if (!car.any) {
                 car.view.boundsMin = car.view.boundsMax = p;
@@ -35,6 +37,37 @@ struct Walker {
             car.view.boundsMax = {std::max(car.view.boundsMax.x, p.x), std::max(car.view.boundsMax.y, p.y),
                                   std::max(car.view.boundsMax.z, p.z)};
         }
+    }
+
+    static void take(DrawInstance& d, const Material& m) {
+        d.color = m.color;
+        d.emission = m.emission;
+        d.smoothness = m.smoothness;
+        d.metallic = m.metallic;
+        d.tileWidth = m.tileWidth > 0.001f ? m.tileWidth : 1.0f;
+        d.tileHeight = m.tileHeight > 0.001f ? m.tileHeight : 1.0f;
+    }
+
+    // Finishes an instance whose mesh fills lo..hi: bounds, the car it belongs to, the wheel contact.
+    void add(DrawInstance& d, const Renderer& r, int car, int wheel, Vec3 lo, Vec3 hi) {
+        d.castShadows = r.castShadows;
+        d.moves = car >= 0;
+        const Vec3 mid = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+        d.centre = transformPoint(d.model, mid);
+        Vec3 cx = transformDirection(d.model, {half.x, 0, 0}), cy = transformDirection(d.model, {0, half.y, 0}),
+             cz = transformDirection(d.model, {0, 0, half.z});
+        d.radius = std::sqrt(dot(cx, cx) + dot(cy, cy) + dot(cz, cz));
+        if (car >= 0) {
+            CarFrame& f = cars[static_cast<size_t>(car)];
+            addToBounds(f, d.model, lo, hi);
+            if (wheel >= 2 && !f.rear[static_cast<size_t>(wheel - 2)]) {
+                // The tyre's lowest point: its centre less the wheel radius, straight down.
+                float wheelRadius = length(cy);
+                f.view.rearContacts[static_cast<size_t>(wheel - 2)] = d.centre - Vec3{0, wheelRadius, 0};
+                f.rear[static_cast<size_t>(wheel - 2)] = true;
+            }
+        }
+        out.instances.push_back(d);
     }
 
     void visit(const Object& o, const Mat4& parent, int car, int wheel) {
@@ -70,30 +103,31 @@ struct Walker {
         for (auto& c : o.components()) {
             if (!c->enabled()) continue;
             if (auto* r = dynamic_cast<Renderer*>(c.get())) {
-                DrawInstance d;
-                d.shape = r->shape;
-                d.model = world * translation(r->offset) * scaling(r->size);
-                if (r->material) {
-                    d.color = r->material->color;
-                    d.emission = r->material->emission;
-                    d.smoothness = r->material->smoothness;
-                }
-                d.castShadows = r->castShadows;
-                d.centre = transformPoint(d.model, {});
-                Vec3 cx = transformDirection(d.model, {1, 0, 0}), cy = transformDirection(d.model, {0, 1, 0}),
-                     cz = transformDirection(d.model, {0, 0, 1});
-                d.radius = 0.5f * std::sqrt(dot(cx, cx) + dot(cy, cy) + dot(cz, cz));
-                if (car >= 0) {
-                    CarFrame& f = cars[static_cast<size_t>(car)];
-                    addToBounds(f, d.model);
-                    if (wheel >= 2 && !f.rear[static_cast<size_t>(wheel - 2)]) {
-                        // The tyre's lowest point: its centre less the wheel radius, straight down.
-                        float wheelRadius = 0.5f * length(cy);
-                        f.view.rearContacts[static_cast<size_t>(wheel - 2)] = d.centre - Vec3{0, wheelRadius, 0};
-                        f.rear[static_cast<size_t>(wheel - 2)] = true;
+                const std::vector<ModelPart>* parts = models && !r->model.empty() ? models->partsFor(*r) : nullptr;
+                if (!parts) {
+                    DrawInstance d;
+                    d.shape = r->shape;
+                    d.model = world * translation(r->offset) * scaling(r->size);
+                    if (r->material) {
+                        take(d, *r->material);
+                        if (models && !r->material->texture.empty()) d.texture = models->textureSlot(r->material->texture);
                     }
+                    add(d, *r, car, wheel, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+                    continue;
                 }
-                out.instances.push_back(d);
+                const Mat4 placed = world * translation(r->offset);
+                for (const ModelPart& p : *parts) {
+                    DrawInstance d;
+                    d.mesh = p.mesh;
+                    d.model = placed * p.local;
+                    d.color = p.color;
+                    d.emission = p.emission;
+                    d.smoothness = p.smoothness;
+                    d.metallic = p.metallic;
+                    for (const MaterialOverride& o : r->overrides)
+                        if (o.material && o.name == p.material) take(d, *o.material);
+                    add(d, *r, car, wheel, p.boxMin, p.boxMax);
+                }
             } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
                 if (!out.camera) {
                     out.camera = cam;
@@ -128,9 +162,9 @@ int wheelIndex(std::string_view name) {
     return -1;
 }
 
-void gatherScene(const Engine& engine, SceneSnapshot& snapshot) {
+void gatherScene(const Engine& engine, SceneSnapshot& snapshot, ModelLibrary* models) {
     snapshot.clear();
-    Walker w{snapshot, {}};
+    Walker w{snapshot, models, {}};
     for (auto& root : engine.roots()) w.visit(*root, Mat4{}, -1, -1);
     for (auto& f : w.cars) {
         f.view.hasRearWheels = f.rear[0] && f.rear[1];

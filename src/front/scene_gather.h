@@ -14,14 +14,21 @@ class Engine;
 
 namespace tv::front {
 
-/// One shape to draw.
+class ModelLibrary;
+
+/// One shape or model mesh to draw.
 struct DrawInstance {
     Shape shape = Shape::Box;
-    Mat4 model;                    ///< unit shape to world
+    int mesh = -1;                 ///< ModelLibrary mesh id, -1: the unit mesh of shape
+    Mat4 model;                    ///< unit shape (or model mesh) to world
     Color color{1, 1, 1, 1};
     Color emission{0, 0, 0, 1};
     float smoothness = 0.3f;
+    float metallic = 0.0f;
+    int texture = -1;              ///< ModelLibrary texture slot, -1: plain colour
+    float tileWidth = 1.0f, tileHeight = 1.0f;   ///< metres a texture repeat covers
     bool castShadows = true;
+    bool moves = false;            ///< part of a car (drawn into the shadow map every frame)
     Vec3 centre;                   ///< bounding sphere, world
     float radius = 0.0f;
 };
@@ -49,8 +56,10 @@ struct SceneSnapshot {
     void clear();
 };
 
-/// Walks the shown objects of the engine's scene into snapshot (cleared first).
-void gatherScene(const Engine& engine, SceneSnapshot& snapshot);
+/// Walks the shown objects of the engine's scene into snapshot (cleared first). Renderers with
+/// a model draw its parts from models (without a library, or when the model cannot be drawn,
+/// their shape).
+void gatherScene(const Engine& engine, SceneSnapshot& snapshot, ModelLibrary* models = nullptr);
 
 /// The wheel an object draws: 0..3 for "Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR", else -1.
 int wheelIndex(std::string_view objectName);

@@ -1,11 +1,14 @@
 // [SECTION] index: shaders · set-up · culling · shadow pass · main pass · particles
 #include "front/scene_renderer.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
 #include <cmath>
 
-
+#include "config/config.h"
 #include "front/meshes.h"
+#include "platform/app.h"
 
 namespace tv::front {
 
@@ -13,10 +16,12 @@ namespace tv::front {
 
 namespace {
 
-constexpr int kInstanceFloats = 24;   // model (16), colour (4), emission and smoothness (4)
-constexpr float kCoarseBelow = 0.035f;  // radius over distance under which the coarse mesh will do   // model (16), normal matrix + smoothness (12), colour (4), emission (4)
+constexpr int kInstanceFloats = 28;   // model (16), colour (4), emission and smoothness (4), tiles and metallic (4)
+constexpr float kCoarseBelow = 0.035f;  // radius over distance under which the coarse mesh will do
+constexpr int kShapeMeshes = 12;        // six shapes, fine and coarse; the model meshes follow
 
-const char* kLitVs = R"(#version 330 core
+// The vertex shader after a "#version" line and "#define TEXTURED n".
+const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in float aRim;
@@ -26,6 +31,7 @@ layout(location = 5) in vec4 iM2;
 layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iEmission;   // w: smoothness
+layout(location = 9) in vec4 iExtra;      // metres a texture repeat covers (x, y), metallic (z)
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
@@ -35,7 +41,24 @@ out vec3 vEmission;
 out float vRim;
 out float vSmooth;
 out vec4 vShadow;
+#if TEXTURED
+out vec2 vUv;
+#endif
 void main() {
+#if TEXTURED
+    // Metres from the unit shape's -x, -y, -z corner, along the face: side faces run their
+    // width along the ground (left to right seen from outside) and their height up from the
+    // bottom; top and bottom faces run along x and z.
+    vec3 size = vec3(length(iM0.xyz), length(iM1.xyz), length(iM2.xyz));
+    vec3 q = (aPos + 0.5) * size;
+    vec3 an = abs(aNormal);
+    vec2 uv;
+    if (an.y >= max(an.x, an.z)) uv = vec2(q.x, q.z);
+    else if (an.x >= an.z) uv = vec2(aNormal.x > 0.0 ? q.z : size.z - q.z, q.y);
+    else uv = vec2(aNormal.z > 0.0 ? size.x - q.x : q.x, q.y);
+    // Image rows run top to bottom: the first repeat starts at the image's lower edge.
+    vUv = vec2(uv.x, -uv.y) / iExtra.xy;
+#endif
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
     vWorld = w.xyz;
     // Normals turn by the cofactors of the model matrix (the inverse transpose up to scale);
@@ -62,6 +85,10 @@ in vec3 vEmission;
 in float vRim;
 in float vSmooth;
 in vec4 vShadow;
+#if TEXTURED
+in vec2 vUv;
+uniform sampler2D uTexture;
+#endif
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
@@ -94,6 +121,9 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 base = mix(vColor.rgb, vec3(0.78, 0.78, 0.8), vRim);
+#if TEXTURED
+    base *= texture(uTexture, vUv).rgb;
+#endif
     float ndl = max(dot(n, -uLightDir), 0.0);
     float shadow = shadowAt(vShadow.xyz / vShadow.w * 0.5 + 0.5);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
@@ -194,12 +224,48 @@ int shadowTaps(int qualityLevel) { return qualityLevel <= 0 ? 0 : 1; }
 
 // [SECTION] set-up
 
+namespace {
+
+// A mesh into vertex and index buffers, with the instance attributes read from instanceVbo.
+void uploadMesh(const Mesh& mesh, GLuint instanceVbo, GLuint& vao, GLuint& vbo, GLuint& ibo,
+                GLsizei& indexCount) {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)), mesh.vertices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    indexCount = static_cast<GLsizei>(mesh.indices.size());
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(24));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint a = 3; a <= 9; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+}
+
+} // namespace
+
+SceneRenderer::SceneRenderer() : models_(contentFolder() / "models") {}
+
 SceneRenderer::~SceneRenderer() {
     for (auto& s : meshes_) {
         glDeleteVertexArrays(1, &s.vao);
         glDeleteBuffers(1, &s.vbo);
         glDeleteBuffers(1, &s.ibo);
     }
+    for (GLuint t : textures_)
+        if (t) glDeleteTextures(1, &t);
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteBuffers(1, &shadowVbo_);
     glDeleteBuffers(1, &transparentVbo_);
@@ -211,40 +277,24 @@ SceneRenderer::~SceneRenderer() {
 
 bool SceneRenderer::init(std::string& error) {
     const int taps[3] = {0, 1, 4};
-    for (int i = 0; i < 3; ++i) {
-        std::string fs = "#version 330 core\n#define SHADOW_TAPS " + std::to_string(taps[i]) + "\n" + kLitFs;
-        if (!lit_[i].build("scene", kLitVs, fs.c_str(), error)) return false;
-    }
+    for (int i = 0; i < 3; ++i)
+        for (int textured = 0; textured < 2; ++textured) {
+            std::string head = "#version 330 core\n#define TEXTURED " + std::to_string(textured) + "\n";
+            std::string vs = head + kLitVs;
+            std::string fs = head + "#define SHADOW_TAPS " + std::to_string(taps[i]) + "\n" + kLitFs;
+            if (!lit_[static_cast<size_t>(i)][static_cast<size_t>(textured)].build("scene", vs.c_str(), fs.c_str(), error))
+                return false;
+        }
     if (!depth_.build("shadow", kDepthVs, kDepthFs, error) || !particle_.build("particles", kParticleVs, kParticleFs, error))
         return false;
     glGenBuffers(1, &instanceVbo_);
     glGenBuffers(1, &shadowVbo_);
     glGenBuffers(1, &transparentVbo_);
-    for (int i = 0; i < 12; ++i) {
+    meshes_.resize(kShapeMeshes);
+    for (int i = 0; i < kShapeMeshes; ++i) {
         Mesh mesh = buildMesh(static_cast<tv::Shape>(i / 2), i % 2 == 0 ? Detail::Fine : Detail::Coarse);
-        MeshGl& s = meshes_[static_cast<size_t>(i)];
-        glGenVertexArrays(1, &s.vao);
-        glGenBuffers(1, &s.vbo);
-        glGenBuffers(1, &s.ibo);
-        glBindVertexArray(s.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                     mesh.vertices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
-                     mesh.indices.data(), GL_STATIC_DRAW);
-        s.indexCount = static_cast<GLsizei>(mesh.indices.size());
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(12));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(24));
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        for (GLuint a = 3; a <= 8; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
+        MeshGl& m = meshes_[static_cast<size_t>(i)];
+        uploadMesh(mesh, instanceVbo_, m.vao, m.vbo, m.ibo, m.indexCount);
     }
     glGenVertexArrays(1, &particleVao_);
     glGenBuffers(1, &particleVbo_);
@@ -259,6 +309,49 @@ bool SceneRenderer::init(std::string& error) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
     glBindVertexArray(0);
     return true;
+}
+
+void SceneRenderer::uploadModelMeshes() {
+    while (static_cast<int>(meshes_.size()) < kShapeMeshes + models_.meshCount()) {
+        const Mesh& mesh = models_.mesh(static_cast<int>(meshes_.size()) - kShapeMeshes);
+        MeshGl m;
+        uploadMesh(mesh, instanceVbo_, m.vao, m.vbo, m.ibo, m.indexCount);
+        meshes_.push_back(m);
+    }
+}
+
+// The texture of a slot, read on first use: mipmapped, filtered between mip levels, repeating.
+GLuint SceneRenderer::texture(int slot) {
+    if (slot < 0) return 0;
+    const auto& names = models_.textureNames();
+    while (textures_.size() < names.size()) {
+        const std::string& name = names[textures_.size()];
+        GLuint id = 0;
+        const bool plainName = name.find('/') == std::string::npos && name.find('\\') == std::string::npos && name != ".." &&
+                               name != ".";
+        const std::string path = (contentFolder() / "textures" / name).string();
+        int w = 0, h = 0, channels = 0;
+        stbi_set_flip_vertically_on_load_thread(0);
+        stbi_uc* pixels = plainName ? stbi_load(path.c_str(), &w, &h, &channels, 4) : nullptr;
+        if (!pixels) {
+            logLine("render: texture \"" + name + "\" " +
+                    (plainName ? std::string("cannot be read (") + stbi_failure_reason() + ")" : std::string("is not a plain file name")) +
+                    "; its materials draw their plain colour");
+        } else {
+            glGenTextures(1, &id);
+            glBindTexture(GL_TEXTURE_2D, id);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            stbi_image_free(pixels);
+        }
+        textures_.push_back(id);
+    }
+    return slot < static_cast<int>(textures_.size()) ? textures_[static_cast<size_t>(slot)] : 0;
 }
 
 void SceneRenderer::ensureShadowMap(int size) {
@@ -291,9 +384,10 @@ void SceneRenderer::uploadInstances(const std::vector<Item>& list, GLuint vbo) {
     for (const Item& item : list) {
         const DrawInstance* d = item.d;
         std::copy(d->model.m.begin(), d->model.m.end(), out);
-        const float colour[8] = {d->color.r, d->color.g, d->color.b, d->color.a,
-                                 d->emission.r, d->emission.g, d->emission.b, d->smoothness};
-        std::copy(colour, colour + 8, out + 16);
+        const float colour[12] = {d->color.r,    d->color.g,    d->color.b,    d->color.a,
+                                  d->emission.r, d->emission.g, d->emission.b, d->smoothness,
+                                  d->tileWidth,  d->tileHeight, d->metallic,   0.0f};
+        std::copy(colour, colour + 12, out + 16);
         out += kInstanceFloats;
     }
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -304,20 +398,23 @@ void SceneRenderer::uploadInstances(const std::vector<Item>& list, GLuint vbo) {
 void SceneRenderer::bindInstanceAttributes(GLuint vbo, size_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     const GLsizei stride = kInstanceFloats * sizeof(float);
-    for (GLuint a = 3; a <= 8; ++a) {
+    for (GLuint a = 3; a <= 9; ++a) {
         size_t offset = (first * kInstanceFloats + (a - 3) * 4) * sizeof(float);
         glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
     }
 }
 
-// Draws each run of one mesh in the (mesh-sorted, uploaded) list as one instanced call.
-// With cull, closed shapes hide their back faces; planes are one-sided and drawn from both sides.
-void SceneRenderer::drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull) {
-    size_t i = 0;
-    while (i < list.size()) {
+// Draws each run of one mesh and texture in the (sorted, uploaded) list from first to end as
+// one instanced call. With cull, closed shapes hide their back faces; planes are one-sided and
+// drawn from both sides.
+void SceneRenderer::drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull, size_t first, size_t end) {
+    size_t i = first;
+    end = std::min(end, list.size());
+    while (i < end) {
         size_t j = i;
-        while (j < list.size() && list[j].mesh == list[i].mesh) ++j;
-        if (cull && list[i].d->shape != tv::Shape::Plane) glEnable(GL_CULL_FACE);
+        while (j < end && list[j].mesh == list[i].mesh && list[j].texture == list[i].texture) ++j;
+        if (list[i].texture) glBindTexture(GL_TEXTURE_2D, list[i].texture);
+        if (cull && (list[i].d->mesh >= 0 || list[i].d->shape != tv::Shape::Plane)) glEnable(GL_CULL_FACE);
         else glDisable(GL_CULL_FACE);
         MeshGl& m = meshes_[static_cast<size_t>(list[i].mesh)];
         glBindVertexArray(m.vao);
@@ -344,7 +441,9 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     visible_.clear();
     transparent_.clear();
     casters_.clear();
+    uploadModelMeshes();
     auto meshFor = [&](const DrawInstance& d, float coarseBelow) {
+        if (d.mesh >= 0) return kShapeMeshes + d.mesh;
         Vec3 to = d.centre - view.position;
         bool coarse = d.radius * d.radius < coarseBelow * coarseBelow * dot(to, to);
         return static_cast<int>(d.shape) * 2 + (coarse ? 1 : 0);
@@ -361,12 +460,13 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
             const float above = std::max(view.position.y - d.centre.y, 0.3f);
             if (d.radius * above < 1.5f * pixelAngle * far2) continue;
         }
-        (d.color.a < 0.99f ? transparent_ : visible_).push_back({&d, meshFor(d, kCoarseBelow)});
+        (d.color.a < 0.99f ? transparent_ : visible_).push_back({&d, meshFor(d, kCoarseBelow), texture(d.texture)});
     }
-    // By mesh (one instanced call each), near to far within a mesh: the depth test then
-    // rejects hidden pixels before they are shaded.
+    // Plain before textured, by texture and mesh (one instanced call each), near to far
+    // within a mesh: the depth test then rejects hidden pixels before they are shaded.
     auto nearFirst = [](Vec3 eye) {
         return [eye](const Item& a, const Item& b) {
+            if (a.texture != b.texture) return a.texture < b.texture;
             if (a.mesh != b.mesh) return a.mesh < b.mesh;
             Vec3 da = a.d->centre - eye, db = b.d->centre - eye;
             return dot(da, da) < dot(db, db);
@@ -432,24 +532,36 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    GlProgram& lit = lit_[shadowSize == 0 ? 0 : static_cast<size_t>(shadowTaps(settings.qualityLevel) == 1 ? 1 : 2)];
-    lit.use();
-    glUniformMatrix4fv(lit.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
-    glUniformMatrix4fv(lit.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.data());
-    glUniform3f(lit.uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(lit.uniform("uLightColor"), lightColour.r, lightColour.g, lightColour.b);
+    const size_t shadowVariant = shadowSize == 0 ? 0 : static_cast<size_t>(shadowTaps(settings.qualityLevel) == 1 ? 1 : 2);
     const Color bg = view.background;
-    glUniform3f(lit.uniform("uAmbientSky"), 0.25f + 0.3f * bg.r, 0.25f + 0.3f * bg.g, 0.28f + 0.3f * bg.b);
-    glUniform3f(lit.uniform("uAmbientGround"), 0.24f, 0.22f, 0.2f);
-    glUniform3f(lit.uniform("uCameraPos"), view.position.x, view.position.y, view.position.z);
-    glUniform3f(lit.uniform("uFogColor"), bg.r, bg.g, bg.b);
-    glUniform2f(lit.uniform("uFog"), view.farClip * 0.3f, view.farClip);
-    glUniform1f(lit.uniform("uShadowTexel"), shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
-    glUniform1i(lit.uniform("uShadowMap"), 0);
+    auto prepare = [&](GlProgram& lit) {
+        lit.use();
+        glUniformMatrix4fv(lit.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
+        glUniformMatrix4fv(lit.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.data());
+        glUniform3f(lit.uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
+        glUniform3f(lit.uniform("uLightColor"), lightColour.r, lightColour.g, lightColour.b);
+        glUniform3f(lit.uniform("uAmbientSky"), 0.25f + 0.3f * bg.r, 0.25f + 0.3f * bg.g, 0.28f + 0.3f * bg.b);
+        glUniform3f(lit.uniform("uAmbientGround"), 0.24f, 0.22f, 0.2f);
+        glUniform3f(lit.uniform("uCameraPos"), view.position.x, view.position.y, view.position.z);
+        glUniform3f(lit.uniform("uFogColor"), bg.r, bg.g, bg.b);
+        glUniform2f(lit.uniform("uFog"), view.farClip * 0.3f, view.farClip);
+        glUniform1f(lit.uniform("uShadowTexel"), shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
+        glUniform1i(lit.uniform("uShadowMap"), 0);
+        glUniform1i(lit.uniform("uTexture"), 1);
+    };
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE1);
     uploadInstances(visible_, instanceVbo_);
-    drawGroups(visible_, instanceVbo_, true);
+    const size_t firstTextured = static_cast<size_t>(
+        std::find_if(visible_.begin(), visible_.end(), [](const Item& i) { return i.texture != 0; }) - visible_.begin());
+    prepare(lit_[shadowVariant][0]);
+    drawGroups(visible_, instanceVbo_, true, 0, firstTextured);
+    if (firstTextured < visible_.size()) {
+        prepare(lit_[shadowVariant][1]);
+        drawGroups(visible_, instanceVbo_, true, firstTextured, visible_.size());
+    }
+    prepare(lit_[shadowVariant][0]);
 
     // See-through shapes, far to near, over the opaque ones.
     if (!transparent_.empty()) {
@@ -461,6 +573,7 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         glDepthMask(GL_FALSE);
         uploadInstances(transparent_, transparentVbo_);
         for (size_t i = 0; i < transparent_.size(); ++i) {
+            // See-through textured shapes draw their plain colour.
             MeshGl& m = meshes_[static_cast<size_t>(transparent_[i].mesh)];
             glBindVertexArray(m.vao);
             bindInstanceAttributes(transparentVbo_, i);
@@ -471,6 +584,7 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         glDisable(GL_BLEND);
     }
     glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
     drawParticles(particles, view, viewProj);
     glDisable(GL_DEPTH_TEST);
 }

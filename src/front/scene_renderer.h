@@ -4,12 +4,15 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "front/camera_rig.h"
 #include "front/effects.h"
 #include "front/gl_program.h"
+#include "front/model_library.h"
 #include "platform/app.h"
 
 namespace tv::front {
@@ -21,7 +24,7 @@ int shadowTaps(int qualityLevel);
 
 class SceneRenderer {
 public:
-    SceneRenderer() = default;
+    SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
     ~SceneRenderer();
@@ -30,26 +33,34 @@ public:
     void render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
                 int width, int height, const GraphicsSettings& settings);
     int drawnLastFrame() const { return drawn_; }   ///< instances that passed culling
+    ModelLibrary& models() { return models_; }       ///< the models and texture names the scene gathers with
 
 private:
     struct MeshGl {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
     };
-    /// A shape to draw with the mesh it is drawn with (shape * 2 + detail).
+    /// A shape to draw with the mesh it is drawn with (shape * 2 + detail, or after the twelve
+    /// shape meshes the model meshes) and its texture (0: none).
     struct Item {
         const DrawInstance* d = nullptr;
         int mesh = 0;
+        GLuint texture = 0;
     };
+    void uploadModelMeshes();
+    GLuint texture(int slot);
     void uploadInstances(const std::vector<Item>& list, GLuint vbo);
-    void drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull);
+    void drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull, size_t first = 0, size_t end = SIZE_MAX);
     void bindInstanceAttributes(GLuint vbo, size_t firstInstance);
     void ensureShadowMap(int size);
     void drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj);
 
-    std::array<GlProgram, 3> lit_;   // without shadows, one shadow tap, four taps
+    /// [shadow variant][textured]: without shadows, one shadow tap, four taps; plain or textured.
+    std::array<std::array<GlProgram, 2>, 3> lit_;
     GlProgram depth_, particle_;
-    std::array<MeshGl, 12> meshes_{};
+    std::vector<MeshGl> meshes_;
+    ModelLibrary models_;
+    std::vector<GLuint> textures_;   // by texture slot; 0: could not be loaded
     GLuint instanceVbo_ = 0, shadowVbo_ = 0, transparentVbo_ = 0;   // one a pass: no pass waits for another
     std::vector<float> instanceData_;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;

@@ -355,7 +355,7 @@ void WindowSession::draw(bool advance) {
         effects_.clear();
     }
     renderTarget();
-    gatherScene(engine_, snapshot_);
+    gatherScene(engine_, snapshot_, &scene_->models());
     const float dt = advance ? engine_.deltaTime() : 0.0f;
     view_ = rig_.update(snapshot_, dt, engine_.realTime());
     if (advance) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/object.h"
 
@@ -13,13 +14,30 @@ struct Material {
     Color color{1, 1, 1, 1};      ///< base colour
     Color emission{0, 0, 0, 1};   ///< light the surface gives off (tail lights)
     float metallic = 0, smoothness = 0.3f;
+    std::string texture;          ///< PNG under content/textures/ (file name), empty: plain colour
+    /// Metres one texture repeat covers along a face's width and height. A box's side faces
+    /// run their width along the ground and their height up from the box's bottom; its top and
+    /// bottom and a plane run width along x and height along z, from the -x/-z corner. The
+    /// texture's texels are multiplied by `color`. A texture that cannot be loaded logs one
+    /// line and the plain colour is drawn. Textures apply to the primitive shapes, not models.
+    float tileWidth = 1.0f, tileHeight = 1.0f;
 };
 std::shared_ptr<Material> makeMaterial(std::string name, Color color); ///< a new shared material
 
 /// Simple shapes the content is modelled from.
 enum class Shape { Box, Cylinder, Sphere, Plane, Cone, Wheel };
 
-/// Draws a shape of the object's transform with a material.
+/// A material of a model, by its name in the model file, drawn with a shared material instead.
+struct MaterialOverride {
+    std::string name;                     ///< material name in the model ("Body", "Taillights", ...)
+    std::shared_ptr<Material> material;   ///< shared; may be changed at run time
+};
+
+/// Draws a shape of the object's transform with a material, or a loaded model.
+/// A model is drawn at its own size (metres, glTF axes: +y up, front along +z) moved by offset;
+/// its materials are its own but for the overrides. When the model cannot be drawn (missing or
+/// broken file, no such node, an override name the node does not use) one line is logged and
+/// the primitive shape (shape, size, material) is drawn in its place.
 class Renderer : public Component {
 public:
     Shape shape = Shape::Box;
@@ -27,6 +45,9 @@ public:
     Vec3 offset;                          ///< local offset from the object
     std::shared_ptr<Material> material;   ///< shared; may be changed at run time
     bool castShadows = true;
+    std::string model;                    ///< .glb under content/models/ (file name), empty: the primitive shape
+    std::string modelNode;                ///< with a model: only this node and its children, empty: every scene node
+    std::vector<MaterialOverride> overrides; ///< with a model: its materials of these names replaced
 };
 
 /// The scene camera. The first shown camera draws the view.

@@ -1,0 +1,203 @@
+// Models read from glTF binary files: what a good file gives, and what a missing file, a broken
+// file and a file without the expected material names give (one log line, the plain shape).
+#include <gtest/gtest.h>
+
+#include <tiny_gltf.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/engine.h"
+#include "front/model_library.h"
+#include "front/scene_gather.h"
+#include "platform/app.h"
+#include "platform/scene.h"
+
+using namespace tv;
+using namespace tv::front;
+
+namespace {
+
+// A model with one triangle in a node "Part" of material `materialName`, facing glTF's +z,
+// lying at glTF x = +1 (the model's left).
+void writeModel(const std::filesystem::path& file, const std::string& materialName) {
+    tinygltf::Model m;
+    const float pos[9] = {1, 0, 0, 2, 0, 0, 1, 1, 0};
+    const float nor[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const std::uint16_t idx[3] = {0, 1, 2};
+    tinygltf::Buffer buffer;
+    buffer.data.resize(sizeof pos + sizeof nor + 8);
+    std::memcpy(buffer.data.data(), pos, sizeof pos);
+    std::memcpy(buffer.data.data() + sizeof pos, nor, sizeof nor);
+    std::memcpy(buffer.data.data() + sizeof pos + sizeof nor, idx, sizeof idx);
+    m.buffers.push_back(buffer);
+    auto view = [&](size_t offset, size_t length) {
+        tinygltf::BufferView v;
+        v.buffer = 0;
+        v.byteOffset = offset;
+        v.byteLength = length;
+        m.bufferViews.push_back(v);
+        return static_cast<int>(m.bufferViews.size() - 1);
+    };
+    auto accessor = [&](int v, int componentType, int type, double lo = 0, double hi = 2) {
+        tinygltf::Accessor a;
+        a.bufferView = v;
+        a.componentType = componentType;
+        a.type = type;
+        a.count = 3;
+        if (type == TINYGLTF_TYPE_VEC3) a.minValues = {lo, lo, lo}, a.maxValues = {hi, hi, hi};
+        m.accessors.push_back(a);
+        return static_cast<int>(m.accessors.size() - 1);
+    };
+    const int p = accessor(view(0, sizeof pos), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3);
+    const int n = accessor(view(sizeof pos, sizeof nor), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, -1, 1);
+    const int i = accessor(view(sizeof pos + sizeof nor, sizeof idx), TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                           TINYGLTF_TYPE_SCALAR);
+    tinygltf::Material mat;
+    mat.name = materialName;
+    mat.pbrMetallicRoughness.baseColorFactor = {0.2, 0.4, 0.6, 1.0};
+    m.materials.push_back(mat);
+    tinygltf::Primitive prim;
+    prim.attributes["POSITION"] = p;
+    prim.attributes["NORMAL"] = n;
+    prim.indices = i;
+    prim.material = 0;
+    prim.mode = TINYGLTF_MODE_TRIANGLES;
+    tinygltf::Mesh mesh;
+    mesh.primitives.push_back(prim);
+    m.meshes.push_back(mesh);
+    tinygltf::Node node;
+    node.name = "Part";
+    node.mesh = 0;
+    node.translation = {0, 0, 5};
+    m.nodes.push_back(node);
+    tinygltf::Scene scene;
+    scene.nodes = {0};
+    m.scenes.push_back(scene);
+    m.defaultScene = 0;
+    m.asset.version = "2.0";
+    tinygltf::TinyGLTF writer;
+    ASSERT_TRUE(writer.WriteGltfSceneToFile(&m, file.string(), true, true, false, true));
+}
+
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("torvaline-model-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        writeModel(folder / "good.glb", "Body");
+        std::ofstream(folder / "broken.glb") << "glTF but not really";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // The lines logged while f runs.
+    template <class F>
+    std::vector<std::string> logged(F f) {
+        const size_t before = logLines().size();
+        f();
+        return {logLines().begin() + static_cast<long>(before), logLines().end()};
+    }
+
+    std::filesystem::path folder;
+    Engine engine{[] {
+        EngineOptions o;
+        o.echoLog = false;
+        return o;
+    }()};
+};
+
+TEST_F(ModelTest, AGoodFileGivesItsPartsInGameAxesWithTheirMaterialNames) {
+    LoadedModel model;
+    std::string error;
+    ASSERT_TRUE(readModelFile(folder / "good.glb", model, error)) << error;
+    ASSERT_EQ(model.scene.size(), 1u);
+    const ModelPart& part = model.scene[0];
+    EXPECT_EQ(part.material, "Body");
+    EXPECT_NEAR(part.color.g, 0.4f, 1e-6f);
+    // glTF's +x (the model's left) is the game's -x; the node's placement holds in the scene.
+    EXPECT_NEAR(part.boxMin.x, -2.0f, 1e-6f);
+    EXPECT_NEAR(part.boxMax.x, -1.0f, 1e-6f);
+    EXPECT_NEAR(transformPoint(part.local, {}).z, 5.0f, 1e-6f);
+    // Drawn on its own, a node leaves its own placement out.
+    ASSERT_EQ(model.nodes.count("Part"), 1u);
+    EXPECT_NEAR(transformPoint(model.nodes["Part"][0].local, {}).z, 0.0f, 1e-6f);
+    // The triangle still turns counter-clockwise round its outward normal.
+    const Mesh& mesh = model.meshes[static_cast<size_t>(part.mesh)];
+    ASSERT_EQ(mesh.indices.size(), 3u);
+    auto at = [&](int k) {
+        const MeshVertex& v = mesh.vertices[mesh.indices[static_cast<size_t>(k)]];
+        return Vec3{v.px, v.py, v.pz};
+    };
+    const MeshVertex& v0 = mesh.vertices[0];
+    EXPECT_GT(dot(cross(at(1) - at(0), at(2) - at(0)), Vec3{v0.nx, v0.ny, v0.nz}), 0.0f);
+}
+
+// Each way a model can fail: one clear line naming the file, no parts, the shape drawn instead.
+TEST_F(ModelTest, AModelThatCannotBeDrawnLogsOneLineAndItsRendererDrawsItsShape) {
+    struct Case {
+        const char* file;
+        const char* node;
+        const char* material;   // an override name the renderer expects
+        const char* says;       // in the log line
+    } cases[] = {
+        {"missing.glb", "", "", "no such file"},
+        {"broken.glb", "", "", "not a readable glTF binary"},
+        {"good.glb", "", "Paint", "no material \"Paint\""},
+        {"good.glb", "Wheel", "", "no node \"Wheel\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + std::string(" ") + c.says);
+        ModelLibrary library(folder);
+        engine.registerScene("S", [&] {
+            Object& car = createObject("Car");
+            auto& r = car.addComponent<Renderer>();
+            r.shape = Shape::Box;
+            r.size = {2, 1, 4};
+            r.material = makeMaterial("paint", {1, 0, 0, 1});
+            r.model = c.file;
+            r.modelNode = c.node;
+            if (*c.material) r.overrides.push_back({c.material, r.material});
+        });
+        engine.loadSceneNow("S");
+        SceneSnapshot snapshot;
+        auto lines = logged([&] {
+            gatherScene(engine, snapshot, &library);
+            gatherScene(engine, snapshot, &library);   // the next frame says nothing more
+        });
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.file), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        ASSERT_EQ(snapshot.instances.size(), 1u);
+        EXPECT_EQ(snapshot.instances[0].mesh, -1);
+        EXPECT_EQ(snapshot.instances[0].shape, Shape::Box);
+        EXPECT_NEAR(length(transformDirection(snapshot.instances[0].model, {0, 0, 1})), 4.0f, 1e-5f);
+        EXPECT_EQ(snapshot.instances[0].color, (Color{1, 0, 0, 1}));
+    }
+}
+
+TEST_F(ModelTest, ARendererWithAGoodModelDrawsItsPartsWithTheOverriddenMaterial) {
+    ModelLibrary library(folder);
+    auto paint = makeMaterial("paint", {0.9f, 0.1f, 0.1f, 1});
+    engine.registerScene("S", [&] {
+        Object& car = createObject("Car");
+        car.local().position = {10, 0, 0};
+        auto& r = car.addComponent<Renderer>();
+        r.model = "good.glb";
+        r.modelNode = "Part";
+        r.overrides.push_back({"Body", paint});
+    });
+    engine.loadSceneNow("S");
+    SceneSnapshot snapshot;
+    auto lines = logged([&] { gatherScene(engine, snapshot, &library); });
+    EXPECT_TRUE(lines.empty());
+    ASSERT_EQ(snapshot.instances.size(), 1u);
+    EXPECT_GE(snapshot.instances[0].mesh, 0);
+    EXPECT_EQ(snapshot.instances[0].color, paint->color);
+    paint->color = {0, 0, 1, 1};   // a paint change shows on the next frame
+    gatherScene(engine, snapshot, &library);
+    EXPECT_EQ(snapshot.instances[0].color, paint->color);
+    EXPECT_NEAR(snapshot.instances[0].centre.x, 10.0f - 1.5f, 1e-4f);
+}
+
+} // namespace
