@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/object.h"
@@ -26,6 +27,35 @@ struct VehicleSettings {
     HandlingPreset handlingPreset = HandlingPreset::Default;
 };
 VehicleSettings& vehicleSettings();   ///< the global settings
+
+/// The handling numbers of one car model. Masses in kilograms, power in kilowatts,
+/// speeds in km/h, angles in degrees; grips are friction coefficients of the tyres.
+struct CarHandling {
+    float massKg = 1200.0f;
+    float powerKw = 170.0f;           ///< peak engine power
+    float redlineRpm = 7000.0f;
+    /// Share of the peak torque at engine speeds spread evenly from 1000 rpm to the redline.
+    std::vector<float> torqueCurve{0.55f, 0.75f, 0.90f, 0.98f, 1.00f, 0.94f, 0.86f};
+    std::vector<float> gearRatios{3.30f, 2.10f, 1.52f, 1.18f, 0.96f, 0.80f};   ///< first gear first
+    float finalDrive = 3.90f;
+    float topSpeedKmh = 235.0f;       ///< where the engine's power meets the air's drag
+    float frontGrip = 1.0f, rearGrip = 1.2f;
+    float steeringLock = 36.0f;       ///< front wheels at a standstill
+    float slide = 0.35f;              ///< how readily the tail steps out: 0 planted, 1 loose
+};
+
+/// The handling of the car model an object shows: the car's controller builds its physics
+/// from it, the traffic package paces its AI cars by it, the garage rates the car by it.
+class CarModel : public Component {
+public:
+    CarHandling handling;
+};
+
+/// What a car is like to drive, each 0..1 across the range of the game's cars.
+struct CarRatings {
+    float topSpeed = 0, acceleration = 0, handling = 0, drift = 0;
+};
+CarRatings rateCar(const CarHandling& car);   ///< from the numbers alone, no simulation
 
 struct VehicleBody;   // the physics side, private to the package
 

@@ -113,7 +113,25 @@ CarMaterials defaultCarMaterials(int index) {
     return m;
 }
 
+tv::CarHandling carHandling(int index) {
+    const std::string h = carPath(index, "handling") + ".";
+    tv::CarHandling c;
+    c.massKg = tv::configFloat(h + "massKg");
+    c.powerKw = tv::configFloat(h + "powerKw");
+    c.redlineRpm = tv::configFloat(h + "redlineRpm");
+    c.torqueCurve = tv::configFloatList(h + "torqueCurve");
+    c.gearRatios = tv::configFloatList(h + "gearRatios");
+    c.finalDrive = tv::configFloat(h + "finalDrive");
+    c.topSpeedKmh = tv::configFloat(h + "topSpeedKmh");
+    c.frontGrip = tv::configFloat(h + "frontGrip");
+    c.rearGrip = tv::configFloat(h + "rearGrip");
+    c.steeringLock = tv::configFloat(h + "steeringLock");
+    c.slide = tv::configFloat(h + "slide");
+    return c;
+}
+
 void buildCarModel(tv::Object& root, int index, const CarMaterials& materials) {
+    root.addComponent<tv::CarModel>().handling = carHandling(index);
     const ModelShape& s = shapeOf(tv::configString(carPath(index, "model")));
     static const auto glass = tv::makeMaterial("Car Glass", {0.10f, 0.13f, 0.16f, 1});
     static const auto tyre = tv::makeMaterial("Tyre", {0.05f, 0.05f, 0.05f, 1});

@@ -6,6 +6,7 @@
 
 #include "platform/object.h"
 #include "platform/render.h"
+#include "platform/vehicle.h"
 
 namespace scenes {
 
@@ -18,10 +19,12 @@ struct CarMaterials {
 int carCount();                    ///< number of cars (content/game.json garage.cars)
 std::string carName(int index);    ///< the car object's name, the same in every scene
 CarMaterials defaultCarMaterials(int index); ///< fresh materials in the car's authored colours
+tv::CarHandling carHandling(int index); ///< the car's handling numbers (garage.cars[index].handling)
 
 /// Builds car `index`'s look under root: body and cabin of its model, four wheels
 /// ("Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"), "Taillights", and, for cars that take
-/// spoilers, the spoiler variants (element 0 = none) with their spoiler selector and flag.
+/// spoilers, the spoiler variants (element 0 = none) with their spoiler selector and flag,
+/// and the car's handling as a CarModel on root.
 void buildCarModel(tv::Object& root, int index, const CarMaterials& materials);
 
 } // namespace scenes

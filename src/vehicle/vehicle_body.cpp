@@ -27,20 +27,6 @@ float wrapAngle(float a) {
     return a;
 }
 
-// Crank torque of the engine as a share of its peak, by engine speed.
-float torqueShare(float rpm) {
-    static constexpr float kRpm[] = {0.0f, 1000.0f, 2000.0f, 3000.0f, 4500.0f, 5500.0f, 6500.0f, 7500.0f};
-    static constexpr float kShare[] = {0.50f, 0.55f, 0.75f, 0.90f, 1.00f, 0.97f, 0.86f, 0.75f};
-    constexpr int n = 8;
-    if (rpm <= kRpm[0]) return kShare[0];
-    for (int i = 1; i < n; ++i)
-        if (rpm <= kRpm[i]) {
-            const float t = (rpm - kRpm[i - 1]) / (kRpm[i] - kRpm[i - 1]);
-            return kShare[i - 1] + t * (kShare[i] - kShare[i - 1]);
-        }
-    return kShare[n - 1];
-}
-
 btTransform comOffset(const VehicleTuning& t) {
     return btTransform(btQuaternion::getIdentity(), btVector3(0, t.comHeight, 0));
 }
@@ -48,27 +34,92 @@ btTransform comOffset(const VehicleTuning& t) {
 
 // [SECTION] tuning presets
 
-VehicleTuning VehicleTuning::forPreset(HandlingPreset preset) {
+float torqueShareAt(const VehicleTuning& t, float rpm) {
+    const std::vector<float>& c = t.torqueCurve;
+    if (c.empty()) return 1.0f;
+    constexpr float kFirstRpm = 1000.0f;
+    if (c.size() == 1 || rpm <= kFirstRpm) return c.front();
+    const float span = std::max(1.0f, t.redlineRpm - kFirstRpm) / static_cast<float>(c.size() - 1);
+    const float x = (rpm - kFirstRpm) / span;
+    const size_t i = static_cast<size_t>(x);
+    if (i + 1 >= c.size()) return c.back();
+    const float f = x - static_cast<float>(i);
+    return c[i] + f * (c[i + 1] - c[i]);
+}
+
+VehicleTuning VehicleTuning::forCar(const CarHandling& car, HandlingPreset preset) {
     VehicleTuning t;
+    // Everything that carries the car's weight or stops it grows with the mass, so a heavy
+    // car rides and brakes like a light one and differs by its power and grip.
+    const float k = std::max(0.2f, car.massKg / t.mass);
+    t.mass = car.massKg;
+    t.inertia *= k;
+    t.springRate *= k;
+    t.bumpDamping *= k;
+    t.reboundDamping *= k;
+    t.antiRoll *= k;
+    t.maxLoad *= k;
+    t.frontBrakeTorque *= k;
+    t.rearBrakeTorque *= k;
+    t.handbrakeTorque *= k;
+    t.engineBraking *= k;
+    t.driftSpring *= k;
+    t.driftDamping *= k;
+    t.driftMaxTorque *= k;
+
+    // Engine: the curve's shape with the peak torque that gives the car's power.
+    t.redlineRpm = std::max(2000.0f, car.redlineRpm);
+    if (!car.torqueCurve.empty()) t.torqueCurve = car.torqueCurve;
+    if (!car.gearRatios.empty()) t.gearRatios = car.gearRatios;
+    t.finalDrive = car.finalDrive;
+    t.upshiftRpm = 0.915f * t.redlineRpm;
+    t.downshiftRpm = 0.43f * t.redlineRpm;
+    t.launchRpm = 0.46f * t.redlineRpm;
+    float best = 0.0f;
+    for (float rpm = 1000.0f; rpm <= t.redlineRpm; rpm += 50.0f)
+        best = std::max(best, torqueShareAt(t, rpm) * rpm / kRpmPerRadS);
+    t.peakTorque = best > 0.0f ? car.powerKw * 1000.0f / best : t.peakTorque;
+
+    // The air: drag that balances the drive in top gear at the car's top speed.
+    const float v = std::max(10.0f, car.topSpeedKmh / 3.6f);
+    const float top = t.gearRatios.back() * t.finalDrive;
+    const float rpm = std::min(t.redlineRpm, v / t.wheelRadius * top * kRpmPerRadS);
+    const float push = t.peakTorque * torqueShareAt(t, rpm) * top * t.driveEfficiency / t.wheelRadius;
+    t.dragCoefficient = std::max(0.05f, (push - t.rollingResistance * t.mass * kGravity) / (v * v));
+
+    // Grip and steering; a loose car keeps less grip once sliding and lets go sooner on the handbrake.
+    t.frontGrip = car.frontGrip;
+    t.rearGrip = car.rearGrip;
+    t.maxSteer = car.steeringLock;
+    t.maxLock = std::max(t.maxLock, car.steeringLock + 12.0f);
+    const float loose = clampf(car.slide, 0.0f, 1.0f);
+    t.rearTyre.slideFactor = 0.96f - 0.18f * loose;
+    t.handbrakeGrip = 0.78f - 0.26f * loose;
+
     if (preset == HandlingPreset::Drift) {
         // A slide that is easy to start with the handbrake, a locked-ish differential and
         // more torque to keep the rear wheels spinning, a wide steering lock for counter-steer,
         // and the slip-angle assist that holds the slide while the throttle is held.
-        t.frontGrip = 1.05f;
-        t.rearGrip = 0.98f;
+        t.frontGrip = 1.05f * car.frontGrip;
+        t.rearGrip = t.frontGrip * (0.97f - 0.1f * loose);
         t.tractionAssistGrip = 0.35f;
         t.tractionAssistSpeed = 20.0f;
-        t.rearTyre = {0.14f, 10.0f, 0.90f};
+        t.rearTyre = {0.14f, 10.0f, 0.92f - 0.05f * loose};
         t.frontTyre = {0.12f, 9.0f, 0.85f};
-        t.peakTorque = 330.0f;
+        // More torque, and at least the power per kilogram that keeps the rear wheels
+        // spinning through a slide, so the slowest car holds a drift too.
+        constexpr float kDriftWattsPerKg = 100.0f;
+        const float perKg = car.powerKw * 1000.0f / std::max(1.0f, car.massKg);
+        t.peakTorque *= std::max(1.22f, kDriftWattsPerKg / std::max(1.0f, perKg));
         t.diffLock = 0.85f;
-        t.handbrakeGrip = 0.55f;
-        t.maxSteer = 45.0f;
+        t.handbrakeGrip = 0.60f - 0.1f * loose;
+        t.maxSteer = std::min(50.0f, 1.25f * car.steeringLock);
         t.steerFalloffSpeed = 35.0f;
         t.counterSteerMargin = 12.0f;
-        t.maxLock = 50.0f;
+        t.maxLock = std::max(50.0f, t.maxSteer + 5.0f);
         t.steerRate = 4.5f;
         t.driftAssist = true;
+        t.driftThrust = 1200.0f * k;
     }
     return t;
 }
@@ -86,8 +137,9 @@ bool DriftDetector::update(float slipDegrees, float speedKmh, int wheelsOnGround
 
 // [SECTION] construction
 
-VehicleBody::VehicleBody(VehicleWorld& world, const btTransform& origin, void* owner, HandlingPreset preset)
-    : owner_(owner), preset_(preset), tuning_(VehicleTuning::forPreset(preset)) {
+VehicleBody::VehicleBody(VehicleWorld& world, const btTransform& origin, void* owner, HandlingPreset preset,
+                         const CarHandling& car)
+    : owner_(owner), preset_(preset), car_(car), tuning_(VehicleTuning::forCar(car, preset)) {
     const VehicleTuning& t = tuning_;
     box_ = std::make_unique<btBoxShape>(t.chassisHalfExtents);
     shape_ = std::make_unique<btCompoundShape>();
@@ -135,7 +187,7 @@ void VehicleBody::leaveWorld() {
 void VehicleBody::setPreset(HandlingPreset preset) {
     if (preset == preset_) return;
     preset_ = preset;
-    tuning_ = VehicleTuning::forPreset(preset);
+    tuning_ = VehicleTuning::forCar(car_, preset);
 }
 
 // [SECTION] the step
@@ -181,7 +233,7 @@ void VehicleBody::preStep(float dt) {
         const bool wantFlip = driveDirection > 0 ? (brake > 0.1f && throttle < 0.05f)
                                                  : (throttle > 0.1f && brake < 0.05f);
         reverseTimer_ = stopped && wantFlip ? reverseTimer_ + dt : 0.0f;
-        if (reverseTimer_ > 0.25f) {
+        if (reverseTimer_ >= tuning_.reverseDelay) {
             driveDirection = -driveDirection;
             reverseTimer_ = 0.0f;
         }
@@ -195,6 +247,11 @@ void VehicleBody::preStep(float dt) {
     updateSteering(dt, drivePedal);
     updateSuspension();
     float driveThrottle = drivePedal;
+    if (gear_ < 0) {
+        // Reverse gear: the engine eases off towards the reversing limit.
+        const float over = (-fr.vLong * 3.6f - (tuning_.reverseTopSpeed - 4.0f)) / 4.0f;
+        driveThrottle *= clampf(1.0f - over, 0.0f, 1.0f);
+    }
     for (float& b : escBrake_) b = 0.0f;
     if (aids.stabilityControl) applyStabilityControl(driveThrottle);
     const float axleTorque = updateDrivetrain(dt, driveThrottle);
@@ -217,6 +274,15 @@ void VehicleBody::updateSteering(float dt, float driveThrottle) {
         target = steerIn * std::max(limit, std::min(t.maxLock, std::fabs(beta) + t.counterSteerMargin));
     else
         target = steerIn * limit;
+    if (t.driftAssist && fr.speed > 3.0f && fr.vLong > 0.0f && steerIn * beta < 0.0f) {
+        // Holding the wheel into the corner through a slide: past the drift band the front
+        // wheels straighten out, beyond it they turn towards the slide, so a steady steer
+        // carries the drift round instead of spinning the car to a crawl.
+        const float a = std::fabs(beta);
+        const float ease = clampf((a - t.driftBandLow) / (t.driftBandHigh - t.driftBandLow), 0.0f, 1.0f);
+        target *= 1.0f - ease;
+        target += beta * clampf((a - t.driftBandHigh) / 10.0f, 0.0f, 1.0f);
+    }
     if (aids.steeringAssist && fr.speed > 5.0f && fr.vLong > 0.0f) {
         // Once the tail slides: less steering into the turn and automatic counter-steer;
         // always: keep the front tyres at their peak instead of ploughing on.
@@ -302,7 +368,7 @@ float VehicleBody::updateDrivetrain(float dt, float throttle) {
     const float engine = gear_ == 0 ? clutchRpm : std::max(wheelRpm, clutchRpm);
     rpm_ = clampf(engine, t.idleRpm, t.redlineRpm * 1.02f);
     if (gear_ == 0 || shiftTimer_ > 0.0f) return 0.0f;
-    float crank = throttle * t.peakTorque * torqueShare(rpm_);
+    float crank = throttle * t.peakTorque * torqueShareAt(t, rpm_);
     if (wheelRpm > t.redlineRpm) crank = 0.0f;   // limiter
     crank -= (1.0f - throttle) * t.engineBraking * std::min(1.0f, wheelRpm / t.redlineRpm);
     return crank * g * t.driveEfficiency * tcFactor_;
@@ -443,8 +509,10 @@ void VehicleBody::applyDriftAssist(float dt, float throttle) {
     float torque = signf(beta) * t.driftSpring * spring + t.driftDamping * rate;
     torque = clampf(torque, -t.driftMaxTorque, t.driftMaxTorque);
     chassis_->applyTorque(fr.up * torque);
-    if (t.driftThrust > 0.0f && fr.speed > 0.0f)
-        chassis_->applyCentralForce(fr.planar * (t.driftThrust * throttle / fr.speed));
+    // A push along the path at low speed, so that a slow slide does not scrub itself to a stop.
+    const float fade = clampf((t.driftThrustSpeed - fr.speed) / (0.4f * t.driftThrustSpeed), 0.0f, 1.0f);
+    if (t.driftThrust > 0.0f && fr.speed > 0.0f && fade > 0.0f)
+        chassis_->applyCentralForce(fr.planar * (t.driftThrust * fade * throttle / fr.speed));
 }
 
 void VehicleBody::postStep(float dt) {

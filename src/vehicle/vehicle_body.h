@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -47,14 +48,17 @@ struct VehicleTuning {
     // Engine and gearbox (rear-wheel drive).
     float idleRpm = 900.0f, redlineRpm = 7000.0f, launchRpm = 3200.0f;
     float peakTorque = 270.0f;        ///< at the crank
+    std::vector<float> torqueCurve{0.55f, 0.75f, 0.90f, 0.98f, 1.00f, 0.94f, 0.86f};   ///< as CarHandling's
     float engineBraking = 40.0f;      ///< crank torque at the redline with the throttle shut
-    std::array<float, 6> gearRatios{3.30f, 2.10f, 1.52f, 1.18f, 0.96f, 0.80f};
+    std::vector<float> gearRatios{3.30f, 2.10f, 1.52f, 1.18f, 0.96f, 0.80f};
     float reverseRatio = 3.20f, finalDrive = 3.90f, driveEfficiency = 0.88f;
     float upshiftRpm = 6400.0f, downshiftRpm = 3000.0f, shiftSeconds = 0.18f;
     float diffLock = 0.35f;           ///< 0 open differential, 1 locked axle
 
     // Brakes.
     float frontBrakeTorque = 2500.0f, rearBrakeTorque = 1400.0f;   ///< per wheel
+    float reverseDelay = 0.3f;        ///< seconds stopped with the brake held before reverse engages
+    float reverseTopSpeed = 30.0f;    ///< km/h, the engine lets off beyond it
     float handbrakeTorque = 3200.0f;  ///< per rear wheel
     float handbrakeGrip = 0.65f;      ///< rear grip while the handbrake is fully on
 
@@ -75,10 +79,17 @@ struct VehicleTuning {
     float driftDamping = 2500.0f;     ///< N m per radian/second of slip-angle change
     float driftMaxTorque = 6000.0f;
     float driftMinSpeed = 6.0f;       ///< m/s
-    float driftThrust = 0.0f;         ///< N pushing along the velocity while the assist holds a slide
+    float driftThrust = 0.0f;         ///< N pushing along the velocity while the assist holds a slow slide
+    float driftThrustSpeed = 20.0f;   ///< m/s from which that push is gone (it fades in over the 40% below)
 
-    static VehicleTuning forPreset(HandlingPreset preset);
+    static VehicleTuning forPreset(HandlingPreset preset) { return forCar(CarHandling{}, preset); }
+    /// A car's numbers under a preset: the drift preset loosens the tail, adds torque and
+    /// the slide assist, sized to the car's mass so that every car holds a drift.
+    static VehicleTuning forCar(const CarHandling& car, HandlingPreset preset);
 };
+
+/// Crank torque of an engine as a share of its peak at an engine speed (the tuning's curve).
+float torqueShareAt(const VehicleTuning& t, float rpm);
 
 /// The driving aids of one car (the controller's flags).
 struct DrivingAids {
@@ -124,7 +135,7 @@ struct WheelState {
 /// A car in a VehicleWorld. It attaches itself on construction and detaches on destruction.
 struct VehicleBody {
     VehicleBody(VehicleWorld& world, const btTransform& origin, void* owner,
-                HandlingPreset preset = HandlingPreset::Default);
+                HandlingPreset preset = HandlingPreset::Default, const CarHandling& car = CarHandling{});
     ~VehicleBody();
     VehicleBody(const VehicleBody&) = delete;
     VehicleBody& operator=(const VehicleBody&) = delete;
@@ -138,6 +149,7 @@ struct VehicleBody {
     void setPreset(HandlingPreset preset);   ///< keeps the car's motion
     HandlingPreset preset() const { return preset_; }
     const VehicleTuning& tuning() const { return tuning_; }
+    const CarHandling& handling() const { return car_; }
     VehicleTuning& tuning() { return tuning_; }
     /// Called just before and after every step of the world (outside Bullet).
     std::function<void(VehicleBody&)> beforeStep, afterStep;
@@ -188,6 +200,7 @@ private:
     VehicleWorld* world_ = nullptr;
     void* owner_ = nullptr;
     HandlingPreset preset_;
+    CarHandling car_;
     VehicleTuning tuning_;
     std::unique_ptr<btBoxShape> box_;
     std::unique_ptr<btCompoundShape> shape_;

@@ -65,7 +65,9 @@ void VehicleController::onEnable() {
     if (!world) return;
     const btTransform here = objectTransform(object());
     if (!body_) {
-        body_ = std::make_unique<VehicleBody>(world->core(), here, &object(), vehicleSettings().handlingPreset);
+        const CarModel* model = object().getComponent<CarModel>();
+        body_ = std::make_unique<VehicleBody>(world->core(), here, &object(), vehicleSettings().handlingPreset,
+                                              model ? model->handling : CarHandling{});
         body_->beforeStep = [this](VehicleBody& b) { readControls(*this, b); };
         body_->afterStep = [this](VehicleBody& b) { writeBack(*this, b); };
     } else {
