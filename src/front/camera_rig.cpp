@@ -14,6 +14,19 @@ bool moved(Vec3 a, Vec3 b, Quat qa, Quat qb) {
 Vec3 flat(Vec3 v) { return normalized({v.x, 0.0f, v.z}); }
 } // namespace
 
+float CameraRig::speedWidening(float speedKmh) {
+    // Nothing at a walk, up to 14 degrees at 180 km/h and above: speed reads as speed.
+    const float t = std::clamp((speedKmh - 20.0f) / 160.0f, 0.0f, 1.0f);
+    return 14.0f * t * (2.0f - t);
+}
+
+void CameraRig::shake(float strength) {
+    strength = std::clamp(strength, 0.0f, 1.0f);
+    if (strength * kShakeSeconds < shakeStrength_ * shakeLeft_) return;   // a stronger shake is on
+    shakeStrength_ = strength;
+    shakeLeft_ = kShakeSeconds;
+}
+
 const CarView* CameraRig::player(const SceneSnapshot& scene) const {
     for (auto& c : scene.cars)
         if (c.object->tag() == "Player") return &c;
@@ -71,18 +84,45 @@ ViewPose CameraRig::update(const SceneSnapshot& scene, float dt, double time) {
         return pose;
     }
     kind_ = ViewKind::Chase;
+    const float step = std::max(dt, 0.0f);
     // A teleport (a reset, a restart) snaps the camera instead of swinging it across the map.
     if (!chaseReady_ || distance(chaseTarget_, car->position) > 25.0f) {
         chaseHeading_ = heading;
         chaseReady_ = true;
+        velocity_ = {};
+        swing_ = 0.0f;
+        widen_ = 0.0f;
+    } else if (step > 0.0f) {
+        const Vec3 v = (car->position - chaseTarget_) * (1.0f / step);
+        velocity_ = velocity_ + (v - velocity_) * (1.0f - std::exp(-8.0f * step));
     }
-    float follow = 1.0f - std::exp(-3.5f * std::max(dt, 0.0f));
-    chaseHeading_ = flat(chaseHeading_ + (heading - chaseHeading_) * follow);
+    // In a drift the view swings out towards where the car is going, so that its angle shows.
+    const Vec3 motion = flat(velocity_);
+    const bool drifting = car->car->isDrifting() && length(motion) > 0.5f && car->car->speedKmh() > 15.0f;
+    const float swingTarget = drifting ? std::clamp(std::fabs(car->car->slipAngleDegrees()) / 40.0f, 0.0f, 1.0f) * 0.55f : 0.0f;
+    swing_ += (swingTarget - swing_) * (1.0f - std::exp(-2.5f * step));
+    Vec3 wanted = drifting ? flat(heading + (motion - heading) * swing_) : heading;
+    if (length(wanted) < 0.5f) wanted = heading;
+    float follow = 1.0f - std::exp(-3.5f * step);
+    chaseHeading_ = flat(chaseHeading_ + (wanted - chaseHeading_) * follow);
     if (length(chaseHeading_) < 0.5f) chaseHeading_ = heading;
     chaseTarget_ = car->position;
     float back = 5.8f + std::min(car->car->speedKmh(), 160.0f) * 0.012f;
     pose.position = car->position - chaseHeading_ * back + Vec3{0, 2.3f, 0};
     pose.rotation = lookRotation(car->position + Vec3{0, 0.9f, 0} - pose.position);
+    widen_ += (speedWidening(car->car->speedKmh()) - widen_) * (1.0f - std::exp(-2.0f * step));
+    pose.fieldOfView += widen_;
+    if (shakeLeft_ > 0.0f && step > 0.0f) {
+        // A quick shudder that dies away: the view jolts by a few centimetres and a degree or so.
+        shakeLeft_ = std::max(0.0f, shakeLeft_ - step);
+        shakeClock_ += step;
+        const float k = shakeStrength_ * (shakeLeft_ / kShakeSeconds);
+        const float t = shakeClock_;
+        const Vec3 jolt{std::sin(t * 71.0f) * 0.6f + std::sin(t * 43.0f) * 0.4f, std::sin(t * 59.0f + 1.3f),
+                        std::sin(t * 37.0f + 0.7f) * 0.5f};
+        pose.position = pose.position + jolt * (0.16f * k);
+        pose.rotation = pose.rotation * fromAxisAngle({0, 0, 1}, 2.2f * k * std::sin(t * 53.0f));
+    }
     return pose;
 }
 

@@ -24,6 +24,11 @@ public:
     /// This frame's view; dt in seconds (scaled: the chase stands still while the game is paused).
     ViewPose update(const SceneSnapshot& scene, float dt, double time);
     ViewKind kind() const { return kind_; }
+    /// A hard knock (a crash): the chase view shakes for a moment; strength 0..1.
+    void shake(float strength);
+    /// The chase camera's field of view (degrees) over the scene camera's at a speed (km/h).
+    static float speedWidening(float speedKmh);
+    static constexpr float kShakeSeconds = 0.45f;
 
 private:
     const CarView* player(const SceneSnapshot& scene) const;
@@ -34,6 +39,11 @@ private:
     bool chaseReady_ = false;
     Vec3 chaseHeading_{0, 0, 1};
     Vec3 chaseTarget_;
+    Vec3 velocity_;                 // the player car's, smoothed, world m/s
+    float swing_ = 0.0f;            // 0..1, how far the view has swung towards the car's motion
+    float widen_ = 0.0f;            // degrees added to the field of view, smoothed
+    float shakeLeft_ = 0.0f, shakeStrength_ = 0.0f;   // seconds, 0..1
+    float shakeClock_ = 0.0f;
     ViewKind kind_ = ViewKind::None;
 };
 

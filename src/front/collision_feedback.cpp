@@ -3,18 +3,18 @@
 namespace tv::front {
 
 namespace {
-std::vector<float>& pending() {
-    static std::vector<float> hits;   // main thread only: collisions arrive between physics steps
+std::vector<CollisionFeedback::Hit>& pending() {
+    static std::vector<CollisionFeedback::Hit> hits;   // main thread only: collisions arrive between physics steps
     return hits;
 }
 } // namespace
 
 void CollisionFeedback::onCollision(const Collision& hit) {
-    if (pending().size() < 64) pending().push_back(hit.impulse);
+    if (pending().size() < 64) pending().push_back({hit.impulse, hit.point});
 }
 
-std::vector<float> CollisionFeedback::take() {
-    std::vector<float> out;
+std::vector<CollisionFeedback::Hit> CollisionFeedback::take() {
+    std::vector<Hit> out;
     out.swap(pending());
     return out;
 }

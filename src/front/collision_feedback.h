@@ -1,5 +1,5 @@
 // A small component the window puts on the player car: it passes the car's collisions to the
-// window, which rumbles the game pad and plays the crash sound.
+// window, which rumbles the game pad, plays the crash sound, throws sparks and shakes the view.
 #pragma once
 #include <vector>
 
@@ -10,8 +10,13 @@ namespace tv::front {
 class CollisionFeedback : public Component {
 public:
     void onCollision(const Collision& hit) override;
-    /// The impulses (newton-seconds) of the collisions since the last call, then forgets them.
-    static std::vector<float> take();
+    /// One collision of the player car.
+    struct Hit {
+        float impulse = 0.0f;   ///< newton-seconds
+        Vec3 point;             ///< world
+    };
+    /// The collisions since the last call, then forgets them.
+    static std::vector<Hit> take();
 };
 
 } // namespace tv::front

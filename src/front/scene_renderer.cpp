@@ -160,27 +160,99 @@ const char* kParticleVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec3 aGroundLit;   // the road's height under the puff, 1 for lit smoke, a seed
 uniform mat4 uViewProj;
 out vec2 vUv;
+out vec2 vNoiseUv;
 out vec4 vColor;
+out float vAbove;
+out float vLit;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vAbove = aPos.y - aGroundLit.x;
+    vLit = aGroundLit.y;
+    // Each puff shows its own turned patch of the billow texture.
+    float a = aGroundLit.z * 6.2831853;
+    mat2 turn = mat2(cos(a), sin(a), -sin(a), cos(a));
+    vNoiseUv = turn * aUv * 0.35 + vec2(fract(aGroundLit.z * 7.13), fract(aGroundLit.z * 3.71));
     gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 
+// Smoke is lit as a soft ball (a normal made from the billboard's coordinates, wrapped light so
+// that the shaded side is not black) and fades out where it meets the road instead of ending
+// in a straight line; flames and sparks glow unlit.
 const char* kParticleFs = R"(#version 330 core
 in vec2 vUv;
+in vec2 vNoiseUv;
 in vec4 vColor;
+in float vAbove;
+in float vLit;
+uniform sampler2D uBillows;
+uniform vec3 uLightLocal;    // towards the sun in billboard space (right, up, towards the eye)
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
 out vec4 fragColor;
 void main() {
     float r2 = dot(vUv, vUv);
     if (r2 > 1.0) discard;
-    float a = pow(1.0 - r2, 1.5);
-    fragColor = vec4(vColor.rgb, vColor.a * a);
+    float a = (1.0 - r2) * sqrt(1.0 - r2);
+    float billow = texture(uBillows, vNoiseUv).r;
+    a *= mix(1.0, clamp(billow * 2.6 - 0.75, 0.0, 1.5), vLit);
+    vec3 n = vec3(vUv, sqrt(1.0 - r2));
+    float wrap = clamp((dot(n, uLightLocal) + 0.6) / 1.6, 0.0, 1.0);
+    vec3 lit = vColor.rgb * (uAmbient + uLightColor * wrap * 0.75) * (0.8 + 0.35 * billow);
+    vec3 rgb = mix(vColor.rgb, lit, vLit);
+    float ground = mix(1.0, clamp(vAbove / 0.45, 0.0, 1.0), vLit);
+    fragColor = vec4(rgb, vColor.a * a * ground);
 }
 )";
+
+// A tiling texture of soft billows (value noise over three octaves) that breaks a smoke puff's
+// round outline and shading into lumps.
+GLuint makeBillowTexture() {
+    constexpr int kSide = 64;
+    auto lattice = [](int x, int y, int period) {
+        std::uint32_t h = static_cast<std::uint32_t>((x % period + period) % period) * 73856093u ^
+                          static_cast<std::uint32_t>((y % period + period) % period) * 19349663u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        return static_cast<float>(h & 0xFFFF) / 65535.0f;
+    };
+    std::vector<std::uint8_t> texels(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            float sum = 0, weight = 0, amp = 1;
+            for (int cells = 4; cells <= 16; cells *= 2) {
+                const float fx = static_cast<float>(x) * cells / kSide, fy = static_cast<float>(y) * cells / kSide;
+                const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+                float tx = fx - ix, ty = fy - iy;
+                tx = tx * tx * (3 - 2 * tx);
+                ty = ty * ty * (3 - 2 * ty);
+                const float top = lattice(ix, iy, cells) + (lattice(ix + 1, iy, cells) - lattice(ix, iy, cells)) * tx;
+                const float bottom = lattice(ix, iy + 1, cells) + (lattice(ix + 1, iy + 1, cells) - lattice(ix, iy + 1, cells)) * tx;
+                sum += amp * (top + (bottom - top) * ty);
+                weight += amp;
+                amp *= 0.5f;
+            }
+            texels[static_cast<size_t>(y * kSide + x)] = static_cast<std::uint8_t>(255.0f * sum / weight);
+        }
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSide, kSide, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return id;
+}
 
 struct Plane {
     float a, b, c, d;
@@ -271,6 +343,7 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &transparentVbo_);
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteTextures(1, &shadowTex_);
+    glDeleteTextures(1, &billows_);
     glDeleteVertexArrays(1, &particleVao_);
     glDeleteBuffers(1, &particleVbo_);
 }
@@ -287,6 +360,7 @@ bool SceneRenderer::init(std::string& error) {
         }
     if (!depth_.build("shadow", kDepthVs, kDepthFs, error) || !particle_.build("particles", kParticleVs, kParticleFs, error))
         return false;
+    if (!skidMarks_.init(error)) return false;
     glGenBuffers(1, &instanceVbo_);
     glGenBuffers(1, &shadowVbo_);
     glGenBuffers(1, &transparentVbo_);
@@ -300,13 +374,16 @@ bool SceneRenderer::init(std::string& error) {
     glGenBuffers(1, &particleVbo_);
     glBindVertexArray(particleVao_);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    const GLsizei stride = 9 * sizeof(float);
+    const GLsizei stride = 12 * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(36));
+    billows_ = makeBillowTexture();
     glBindVertexArray(0);
     return true;
 }
@@ -428,7 +505,7 @@ void SceneRenderer::drawGroups(const std::vector<Item>& list, GLuint vbo, bool c
 // [SECTION] main pass (with the shadow pass before it)
 
 void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
-                           int width, int height, const GraphicsSettings& settings) {
+                           int width, int height, const GraphicsSettings& settings, const SkidMarks* skidMarks) {
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
@@ -562,6 +639,7 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         drawGroups(visible_, instanceVbo_, true, firstTextured, visible_.size());
     }
     prepare(lit_[shadowVariant][0]);
+    if (skidMarks) skidMarks_.draw(*skidMarks, viewProj, view.position);
 
     // See-through shapes, far to near, over the opaque ones.
     if (!transparent_.empty()) {
@@ -585,13 +663,14 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     }
     glDisable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0);
-    drawParticles(particles, view, viewProj);
+    drawParticles(particles, view, viewProj, lightDir, lightColour);
     glDisable(GL_DEPTH_TEST);
 }
 
 // [SECTION] particles
 
-void SceneRenderer::drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj) {
+void SceneRenderer::drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj,
+                                  Vec3 lightDir, Color lightColour) {
     if (particles.empty()) return;
     Vec3 right = rotate(view.rotation, {1, 0, 0}), up = rotate(view.rotation, {0, 1, 0});
     Vec3 fwd = rotate(view.rotation, {0, 0, 1});
@@ -610,14 +689,34 @@ void SceneRenderer::drawParticles(const std::vector<Particle>& particles, const 
         if (p.additive && firstAdditive == order.size()) firstAdditive = i;
         float h = 0.5f * p.size();
         Color c = p.colour();
+        // Falling sparks are drawn as streaks along their flight, the rest as round billboards.
+        Vec3 across = right * h, along = up * h;
+        if (p.gravity > 0.0f) {
+            Vec3 v = p.velocity - fwd * dot(p.velocity, fwd);
+            const float speed = length(v);
+            if (speed > 0.5f) {
+                along = v * ((h + speed * 0.035f) / speed);
+                across = normalized(cross(fwd, v)) * h;
+            }
+        }
         const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
         for (auto& k : corners) {
-            Vec3 at = p.position + right * (k[0] * h) + up * (k[1] * h);
-            particleData_.insert(particleData_.end(), {at.x, at.y, at.z, k[0], k[1], c.r, c.g, c.b, c.a});
+            Vec3 at = p.position + across * k[0] + along * k[1];
+            particleData_.insert(particleData_.end(),
+                                 {at.x, at.y, at.z, k[0], k[1], c.r, c.g, c.b, c.a, p.ground, p.additive ? 0.0f : 1.0f, p.seed});
         }
     }
     particle_.use();
     glUniformMatrix4fv(particle_.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
+    const Vec3 toSun = lightDir * -1.0f;
+    glUniform3f(particle_.uniform("uLightLocal"), dot(toSun, right), dot(toSun, up), -dot(toSun, fwd));
+    glUniform3f(particle_.uniform("uLightColor"), lightColour.r, lightColour.g, lightColour.b);
+    glUniform1i(particle_.uniform("uBillows"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, billows_);
+    glActiveTexture(GL_TEXTURE0);
+    const Color bg = view.background;
+    glUniform3f(particle_.uniform("uAmbient"), 0.42f + 0.3f * bg.r, 0.42f + 0.3f * bg.g, 0.44f + 0.3f * bg.b);
     glBindVertexArray(particleVao_);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData_.size() * sizeof(float)), particleData_.data(),

@@ -13,6 +13,7 @@
 #include "front/effects.h"
 #include "front/gl_program.h"
 #include "front/model_library.h"
+#include "front/skid_mark_pass.h"
 #include "platform/app.h"
 
 namespace tv::front {
@@ -31,7 +32,7 @@ public:
     bool init(std::string& error);   ///< needs a current GL context
     /// Draws into the bound framebuffer of width x height pixels.
     void render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
-                int width, int height, const GraphicsSettings& settings);
+                int width, int height, const GraphicsSettings& settings, const SkidMarks* skidMarks = nullptr);
     int drawnLastFrame() const { return drawn_; }   ///< instances that passed culling
     ModelLibrary& models() { return models_; }       ///< the models and texture names the scene gathers with
 
@@ -53,11 +54,13 @@ private:
     void drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull, size_t first = 0, size_t end = SIZE_MAX);
     void bindInstanceAttributes(GLuint vbo, size_t firstInstance);
     void ensureShadowMap(int size);
-    void drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj);
+    void drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj, Vec3 lightDir,
+                       Color lightColour);
 
     /// [shadow variant][textured]: without shadows, one shadow tap, four taps; plain or textured.
     std::array<std::array<GlProgram, 2>, 3> lit_;
     GlProgram depth_, particle_;
+    SkidMarkPass skidMarks_;
     std::vector<MeshGl> meshes_;
     ModelLibrary models_;
     std::vector<GLuint> textures_;   // by texture slot; 0: could not be loaded
@@ -65,7 +68,7 @@ private:
     std::vector<float> instanceData_;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
-    GLuint particleVao_ = 0, particleVbo_ = 0;
+    GLuint particleVao_ = 0, particleVbo_ = 0, billows_ = 0;
     std::vector<float> particleData_;
     std::vector<Item> visible_, casters_, transparent_;
     int drawn_ = 0;

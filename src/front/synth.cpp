@@ -178,14 +178,28 @@ Clip synthesize(Sound sound, int rate) {
         }
         break;
     case Sound::Crash:
-        length(0.6);
+        // A body panel struck: a low thud, the crunch of bent metal (noise bursts), and the
+        // panel ringing at inharmonic partials that die away at their own rates.
+        length(0.9);
         {
-            float low = 0;
-            addAt(c.samples, rate, 0, 0.6, false, [&](double t) {
-                low += 0.15f * (noise.next() - low);
-                return std::exp(-t * 7.0) * (0.9 * low + 0.25 * noise.next() * std::exp(-t * 20.0)) +
-                       0.5 * std::exp(-t * 14.0) * std::sin(kTau * (60.0 + 40.0 * std::exp(-t * 20.0)) * t);
+            float low = 0, high = 0, prev = 0;
+            addAt(c.samples, rate, 0, 0.9, false, [&](double t) {
+                const float n = noise.next();
+                low += 0.15f * (n - low);
+                high = 0.7f * (high + n - prev);   // the top of the noise: grit and scraping
+                prev = n;
+                const double crunch = std::exp(-t * 9.0) * (0.55 + 0.45 * std::sin(kTau * 23.0 * t));
+                return std::exp(-t * 8.0) * 0.8 * low + 0.5 * crunch * high +
+                       0.45 * std::exp(-t * 14.0) * std::sin(kTau * (55.0 + 45.0 * std::exp(-t * 18.0)) * t);
             });
+            static constexpr double partials[][3] = {
+                // frequency (Hz), loudness, decay (1/s)
+                {587.0, 0.42, 6.0}, {1021.0, 0.36, 7.5}, {1693.0, 0.28, 9.0}, {2457.0, 0.2, 11.0}, {3389.0, 0.12, 14.0}};
+            for (auto& p : partials)
+                addAt(c.samples, rate, 0.004, 0.85, false, [&p](double t) {
+                    // Two modes a few hertz apart beat, as a real panel's do.
+                    return p[1] * std::exp(-t * p[2]) * (0.7 * std::sin(kTau * p[0] * t) + 0.3 * std::sin(kTau * (p[0] + 4.0) * t));
+                });
         }
         break;
     case Sound::Click:

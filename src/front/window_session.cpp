@@ -287,13 +287,20 @@ void WindowSession::feedback() {
             player->addComponent<CollisionFeedback>();
     if (mixer_.isOpen())
         for (Sound s : cues_.update(engine_)) mixer_.playOneShot(s, 0.8f);
-    float strongest = 0;
-    for (float impulse : CollisionFeedback::take()) strongest = std::max(strongest, impulse);
-    if (strongest < 400.0f) return;
-    const float strength = std::clamp(strongest / 6000.0f, 0.2f, 1.0f);
+    CollisionFeedback::Hit strongest;
+    for (const CollisionFeedback::Hit& hit : CollisionFeedback::take())
+        if (hit.impulse > strongest.impulse) strongest = hit;
+    if (strongest.impulse < 400.0f) return;
+    const float strength = std::clamp(strongest.impulse / 6000.0f, 0.2f, 1.0f);
     if (engine_.realTime() - lastCrash_ > 0.25) {
         lastCrash_ = engine_.realTime();
         mixer_.playOneShot(Sound::Crash, strength);
+        // A hard knock throws sparks and shakes the view; a bump does neither.
+        if (strongest.impulse >= kHardCrashImpulse) {
+            const float hard = std::clamp((strongest.impulse - kHardCrashImpulse) / 5000.0f + 0.3f, 0.3f, 1.0f);
+            effects_.crash(strongest.point, hard, engine_.graphics.qualityLevel);
+            rig_.shake(hard);
+        }
         for (auto* pad : pads_)
             SDL_GameControllerRumble(pad, static_cast<Uint16>(0xFFFF * strength), static_cast<Uint16>(0xA000 * strength), 220);
     }
@@ -363,7 +370,8 @@ void WindowSession::draw(bool advance) {
         mixer_.update(engine_, carSound(engine_.realTime()));
         feedback();
     }
-    scene_->render(snapshot_, view_, effects_.particles(), renderWidth_, renderHeight_, engine_.graphics);
+    scene_->render(snapshot_, view_, effects_.particles(), renderWidth_, renderHeight_, engine_.graphics,
+                   showSkidMarks_ ? &effects_.skidMarks() : nullptr);
     collectUi(engine_, renderWidth_, renderHeight_, uiNodes_);
     ui_->render(uiNodes_, renderWidth_, renderHeight_, [this](const Object* o) { return pointer_.pressed(o); });
     if (advance && fbo_ && (renderWidth_ != windowWidth_ || renderHeight_ != windowHeight_)) {

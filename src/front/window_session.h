@@ -50,10 +50,15 @@ public:
     /// Draws the current state again and reads it back, rows top to bottom, RGB.
     bool capture(std::vector<std::uint8_t>& rgb, int& width, int& height);
     bool closeRequested() const { return closeRequested_; }
+    /// Collision impulse (newton-seconds) from which a knock throws sparks and shakes the view.
+    static constexpr float kHardCrashImpulse = 1500.0f;
     double lastWorkSeconds() const { return workSeconds_; }   ///< the last frame without the pacing wait
     int renderWidth() const { return renderWidth_; }
     int renderHeight() const { return renderHeight_; }
     ViewKind viewKind() const { return rig_.kind(); }
+    const Effects& effects() const { return effects_; }            ///< the particles and skid marks of the scene
+    void setSkidMarksShown(bool on) { showSkidMarks_ = on; }       ///< off: drawn without them (comparisons)
+    const ViewPose& view() const { return view_; }                 ///< the last drawn view
 
 private:
     bool openWindow(const WindowOptions& options, std::string& error);
@@ -104,6 +109,7 @@ private:
     double workSeconds_ = 0;
     double lastCrash_ = -10;
     bool sdlStarted_ = false;
+    bool showSkidMarks_ = true;
 };
 
 } // namespace tv::front

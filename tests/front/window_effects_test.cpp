@@ -1,0 +1,97 @@
+// The effects in a real window (SDL's offscreen driver, Mesa's software renderer): a car
+// sliding through a drift arena leaves dark rubber on the road behind it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "app/session.h"
+#include "console/console.h"
+#include "engine/engine.h"
+#include "front/window_session.h"
+#include "platform/vehicle.h"
+
+namespace fs = std::filesystem;
+using namespace tv;
+
+namespace {
+
+std::string videoDriver() {
+    const char* d = std::getenv("TORVALINE_TEST_VIDEODRIVER");
+    return d && *d ? d : "offscreen";
+}
+
+TEST(WindowEffects, SkidMarksAppearBehindASlidingCar) {
+    setenv("SDL_VIDEODRIVER", videoDriver().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const fs::path folder = fs::temp_directory_path() / ("torvaline-window-skids-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    app::SessionOptions o = app::offlineOptions(folder);
+    o.headless = false;
+    std::string error;
+    auto session = app::GameSession::start(o, error);
+    ASSERT_TRUE(session) << error;
+    {
+        front::WindowSession window(session->engine());
+        front::WindowOptions wo;
+        wo.pace = false;
+        wo.audio = false;
+        ASSERT_TRUE(window.open(wo, error)) << error;
+        std::ostringstream out, err;
+        ConsoleHooks hooks;
+        hooks.runFrame = [&] { window.frame(); };
+        Console console(session->engine(), session->store(), out, hooks);
+        std::istringstream drive("set store LastGiftDateTime \"December 23, 2026\"\nwait 0.5\nexpect scene Garage\n"
+                                 "click Button_Drive\nclick Button_DriftArena\nframes 4\nexpect scene DriftArena\n"
+                                 "drive throttle 1\nwait 4\n");
+        ASSERT_EQ(console.runScript(drive, err), 0) << err.str();
+        EXPECT_TRUE(window.effects().skidMarks().segments().empty()) << "a straight run leaves no marks";
+
+        std::istringstream slide("drive steer -1\ndrive handbrake 1\nframes 6\ndrive handbrake 0\ndrive steer 0.25\nwait 1.5\n");
+        ASSERT_EQ(console.runScript(slide, err), 0) << err.str();
+        const auto& marks = window.effects().skidMarks();
+        ASSERT_GT(marks.segments().size(), 10u);
+
+        // The marks lie on the road behind the car: where it came from, not ahead of it.
+        Object* car = session->engine().findShownWithTag("Player");
+        ASSERT_NE(car, nullptr);
+        const Vec3 forward = rotate(car->rotation(), {0, 0, 1});
+        size_t behind = 0;
+        for (const front::SkidSegment& s : marks.segments()) {
+            EXPECT_NEAR(s.b.y, car->position().y, 1.5f);
+            if (dot(s.b - car->position(), forward) < 0.5f) ++behind;
+        }
+        EXPECT_GT(behind * 10, marks.segments().size() * 8);
+
+        // Drawn: the same frame with and without them differs only by darker road below the
+        // horizon.
+        std::vector<std::uint8_t> with, without;
+        int w = 0, h = 0;
+        ASSERT_TRUE(window.capture(with, w, h));
+        window.setSkidMarksShown(false);
+        ASSERT_TRUE(window.capture(without, w, h));
+        window.setSkidMarksShown(true);
+        ASSERT_EQ(with.size(), without.size());
+        size_t darker = 0, lighter = 0;
+        double rows = 0;
+        for (size_t i = 0; i < with.size(); i += 3) {
+            const int a = with[i] + with[i + 1] + with[i + 2], b = without[i] + without[i + 1] + without[i + 2];
+            if (a + 36 < b) {
+                ++darker;
+                rows += static_cast<double>(i / 3 / static_cast<size_t>(w));
+            } else if (a > b + 9) {
+                ++lighter;
+            }
+        }
+        EXPECT_GT(darker, 400u);
+        EXPECT_LT(lighter, darker / 50);   // only darker (a stray edge pixel of the smoke aside)
+        EXPECT_GT(rows / static_cast<double>(std::max<size_t>(darker, 1)), h * 0.4);
+    }
+    session.reset();
+    fs::remove_all(folder);
+}
+
+} // namespace
