@@ -66,9 +66,15 @@ void SkidMarks::update(const SceneSnapshot& scene, float dt, int qualityLevel) {
             if (len < kStep) continue;
             const Vec3 dir{along.x / len, 0.0f, along.z / len};
             const Vec3 side = Vec3{dir.z, 0.0f, -dir.x} * kHalfWidth;
-            // The strip's ends meet the previous segment's, so a curve has no gaps.
+            // The strip's ends meet the previous segment's, so a curve has no gaps; a long step
+            // (a slow frame) is laid in pieces of about kStep, as if the frames had been quick.
             const Vec3 startSide = length(t.lastSide) > 0.0f ? t.lastSide : side;
-            push({t.last, at, startSide, side, time_, strength}, limit);
+            const int pieces = std::clamp(static_cast<int>(len / kStep), 1, 8);
+            for (int i = 0; i < pieces; ++i) {
+                const float f0 = static_cast<float>(i) / pieces, f1 = static_cast<float>(i + 1) / pieces;
+                const Vec3 s0 = startSide + (side - startSide) * f0, s1 = startSide + (side - startSide) * f1;
+                push({t.last + along * f0, t.last + along * f1, s0, s1, time_, strength}, limit);
+            }
             t.last = at;
             t.lastSide = side;
         }

@@ -119,6 +119,7 @@ void WindowSession::frame() {
     first_ = false;
     lastStart_ = start;
     dt = std::clamp(dt, 1e-4f, 0.25f);   // a stall (a dragged window) is not a leap in the game
+    if (options_.fixedFrameSeconds > 0.0f) dt = options_.fixedFrameSeconds;
     pumpEvents();
     pads();
     applyScreenRequests();

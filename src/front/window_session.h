@@ -33,6 +33,7 @@ struct WindowOptions {
     bool pace = true;                 ///< wait out the rest of each frame to hold the target frame rate
     bool audio = true;                ///< open an audio device (silence when there is none)
     bool finishEachFrame = false;     ///< wait for the GPU at the end of each frame (honest frame times)
+    float fixedFrameSeconds = 0.0f;   ///< above 0: each frame advances the game by this, however long it took (tests)
 };
 
 class WindowSession {

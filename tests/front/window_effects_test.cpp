@@ -39,6 +39,7 @@ TEST(WindowEffects, SkidMarksAppearBehindASlidingCar) {
         front::WindowOptions wo;
         wo.pace = false;
         wo.audio = false;
+        wo.fixedFrameSeconds = 1.0f / 30.0f;   // the same drive however slowly the machine draws it
         ASSERT_TRUE(window.open(wo, error)) << error;
         std::ostringstream out, err;
         ConsoleHooks hooks;
