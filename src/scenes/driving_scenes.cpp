@@ -5,6 +5,7 @@
 
 #include "driving/bonus_earner.h"
 #include "driving/car_utilities.h"
+#include "driving/checkpoint_system.h"
 #include "driving/package_type.h"
 #include "driving/pause_menu.h"
 #include "driving/scene_setup.h"
@@ -98,6 +99,30 @@ tv::Object& buildCheckpoints(RoadPicker& roads) {
     return parent;
 }
 
+// The arrow over the car and the number and distance of the lit checkpoint (shown in a
+// checkpoint run only).
+void buildCheckpointGuide(tv::Object& hud) {
+    tv::Object& arrow = kit::node("CheckpointArrow");
+    const auto yellow = paint("Checkpoint Arrow", {1.0f, 0.78f, 0.1f, 1});
+    look(arrow, tv::Shape::Box, {0.32f, 0.18f, 1.5f}, {0, 0, -0.45f}, yellow);
+    tv::Object& head = kit::node("CheckpointArrow_Head", &arrow, {}, tv::fromEuler(90, 0, 0));
+    head.local().position = {0, 0, 0.55f};
+    look(head, tv::Shape::Cone, {0.95f, 0.9f, 0.3f}, {}, yellow);
+    std::vector<tv::Renderer*> parts;
+    arrow.getComponentsInChildren<tv::Renderer>(parts, true);
+    for (tv::Renderer* r : parts) r->castShadows = false;
+    arrow.setActive(false);
+
+    tv::Object& panel = kit::panel("CheckpointGuide", hud, {540, 16, 200, 88});
+    auto& guide = kit::node("CheckpointGuideController").addComponent<CheckpointGuide>();
+    guide.arrow = &arrow;
+    guide.panel = &panel;
+    guide.numberText = &kit::label("Text_CheckpointNumber", panel, {0, 4, 200, 44}, "", 36);
+    guide.distanceText = &kit::label("Text_CheckpointDistance", panel, {0, 48, 200, 36}, "", 28,
+                                     {1.0f, 0.85f, 0.3f, 1});
+    panel.setActive(false);
+}
+
 void buildPackages(const CityPlan& plan, RoadPicker& roads) {
     tv::Object& parent = kit::node("Packages");
     const auto green = paint("Green Package", {0.1f, 0.75f, 0.2f, 1});
@@ -154,6 +179,7 @@ void buildCity(const CityPlan& plan) {
     buildPickups(plan, roads);
     tv::Object& checkpoints = buildCheckpoints(roads);
     kit::node("GameModeController").addComponent<GameModeController>().checkpointObjects = &checkpoints;
+    buildCheckpointGuide(*s.hud);
     buildPackages(plan, roads);
     buildSigns(roads, *s.cameraTarget);
 
