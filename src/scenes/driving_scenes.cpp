@@ -103,11 +103,13 @@ tv::Object& buildCheckpoints(RoadPicker& roads) {
 // checkpoint run only).
 void buildCheckpointGuide(tv::Object& hud) {
     tv::Object& arrow = kit::node("CheckpointArrow");
-    const auto yellow = paint("Checkpoint Arrow", {1.0f, 0.78f, 0.1f, 1});
-    look(arrow, tv::Shape::Box, {0.32f, 0.18f, 1.5f}, {0, 0, -0.45f}, yellow);
-    tv::Object& head = kit::node("CheckpointArrow_Head", &arrow, {}, tv::fromEuler(90, 0, 0));
-    head.local().position = {0, 0, 0.55f};
-    look(head, tv::Shape::Cone, {0.95f, 0.9f, 0.3f}, {}, yellow);
+    const auto yellow = paint("Checkpoint Arrow", {1.0f, 0.8f, 0.1f, 1});
+    yellow->emission = {0.55f, 0.4f, 0.02f, 1};
+    // Shaft and head lie along the arrow's +z: both are round shapes standing on their y axis, turned over.
+    tv::Object& shaft = kit::node("CheckpointArrow_Shaft", &arrow, {0, 0, -0.35f}, tv::fromEuler(90, 0, 0));
+    look(shaft, tv::Shape::Cylinder, {0.42f, 1.5f, 0.42f}, {}, yellow);
+    tv::Object& head = kit::node("CheckpointArrow_Head", &arrow, {0, 0, 0.75f}, tv::fromEuler(90, 0, 0));
+    look(head, tv::Shape::Cone, {1.1f, 0.9f, 1.1f}, {}, yellow);
     std::vector<tv::Renderer*> parts;
     arrow.getComponentsInChildren<tv::Renderer>(parts, true);
     for (tv::Renderer* r : parts) r->castShadows = false;
@@ -116,6 +118,7 @@ void buildCheckpointGuide(tv::Object& hud) {
     tv::Object& panel = kit::panel("CheckpointGuide", hud, {540, 16, 200, 88});
     auto& guide = kit::node("CheckpointGuideController").addComponent<CheckpointGuide>();
     guide.arrow = &arrow;
+    guide.height = 2.2f;   // over the roof, below the chase camera
     guide.panel = &panel;
     guide.numberText = &kit::label("Text_CheckpointNumber", panel, {0, 4, 200, 44}, "", 36);
     guide.distanceText = &kit::label("Text_CheckpointDistance", panel, {0, 48, 200, 36}, "", 28,
