@@ -101,3 +101,95 @@ TEST_F(CarTable, GarageRatingsOrderTheCarsAsTheyDrive) {
 
 } // namespace
 } // namespace tv::testing
+
+namespace tv::testing {
+namespace {
+
+// The first car, the middle one by price and the dearest.
+std::vector<GameCar> threeCars() {
+    const std::vector<GameCar> bought = carsByPrice(gameCars());
+    if (bought.size() < 3) return {};
+    return {bought.front(), bought[bought.size() / 2], bought.back()};
+}
+
+std::unique_ptr<VehicleBody> arenaCar(TestTrack& t, const CarHandling& h, HandlingPreset preset) {
+    auto car = std::make_unique<VehicleBody>(t.world, btTransform(btQuaternion::getIdentity(), btVector3(0, 0.02f, 0)),
+                                             nullptr, preset, h);
+    car->aids = noAids();
+    car->aids.tractionAssist = true;   // what the driving scenes give every car
+    return car;
+}
+
+TEST(CarReverse, BrakeAtAStandstillReversesAfterAShortPauseToABelievableSpeed) {
+    const std::vector<GameCar> cars = threeCars();
+    ASSERT_EQ(cars.size(), 3u);
+    for (const GameCar& c : cars) {
+        TestTrack t;
+        auto car = arenaCar(t, c.handling, HandlingPreset::Default);
+        t.run(1.0f);
+        float held = 0.0f, engaged = -1.0f, fastest = 0.0f;
+        t.run(12.0f, [&] {
+            car->input = {0, 1, 0, 0};
+            held += kStep;
+            if (engaged < 0.0f && car->gear() == -1) engaged = held;
+            fastest = std::fmax(fastest, car->speedKmh());
+        });
+        EXPECT_GT(engaged, 0.2f) << c.name;   // a tap on the brake at rest does not reverse
+        EXPECT_LT(engaged, 0.45f) << c.name;
+        const float backwards = -car->velocity().dot(car->transform().getBasis().getColumn(2)) * 3.6f;
+        EXPECT_GT(backwards, 25.0f) << c.name;
+        EXPECT_LT(fastest, 33.0f) << c.name;
+    }
+}
+
+TEST(CarDrift, CounterSteeringDriverHoldsADriftNineTenthsOfTheRunInEveryClass) {
+    const std::vector<GameCar> cars = threeCars();
+    ASSERT_EQ(cars.size(), 3u);
+    for (const GameCar& c : cars) {
+        TestTrack t;
+        auto car = arenaCar(t, c.handling, HandlingPreset::Drift);
+        DriftDriver driver;
+        int drifting = 0, steps = 0;
+        float maxSlip = 0.0f;
+        t.run(100.0f, [&] {
+            driver.drive(*car);
+            drifting += car->isDrifting() ? 1 : 0;
+            ++steps;
+            maxSlip = std::fmax(maxSlip, std::fabs(car->slipAngleDegrees()));
+        });
+        const float share = static_cast<float>(drifting) / static_cast<float>(steps);
+        std::printf("%-10s drift held %.3f of 100 s, corners %d left %d right\n", c.name.c_str(), share,
+                    driver.cornersLeft, driver.cornersRight);
+        EXPECT_GE(share, 0.9f) << c.name;
+        EXPECT_GE(std::min(driver.cornersLeft, driver.cornersRight), 3) << c.name;
+        EXPECT_LT(maxSlip, 50.0f) << c.name;   // held in the band, never spun
+    }
+}
+
+TEST(CarDrift, SteadySteerCarriesTheSlideInsteadOfBoggingDown) {
+    const std::vector<GameCar> cars = threeCars();
+    ASSERT_EQ(cars.size(), 3u);
+    for (const GameCar& c : cars)
+        for (float steer : {0.4f, 1.0f}) {
+            TestTrack t;
+            auto car = arenaCar(t, c.handling, HandlingPreset::Drift);
+            for (int i = 0; i < 120 * 30 && car->speedKmh() < 39.0f; ++i) {
+                car->input = {1, 0, 0, 0};
+                t.world.step(kStep);
+            }
+            t.run(0.3f, [&] { car->input = {1, 0, steer, 1}; });
+            int drifting = 0, steps = 0;
+            float slowest = 1e9f;
+            t.run(15.0f, [&] {
+                car->input = {1, 0, steer, 0};
+                drifting += car->isDrifting() ? 1 : 0;
+                ++steps;
+                slowest = std::fmin(slowest, car->speedKmh());
+            });
+            EXPECT_GT(static_cast<float>(drifting) / static_cast<float>(steps), 0.9f) << c.name << " steer " << steer;
+            EXPECT_GT(slowest, 30.0f) << c.name << " steer " << steer;
+        }
+}
+
+} // namespace
+} // namespace tv::testing

@@ -52,6 +52,7 @@ public:
     float targetSlip = 25.0f;         ///< slip angle the player aims for
     int cornersDone = 0;
     int cornersLeft = 0, cornersRight = 0;
+    float step = kStep;               ///< seconds between two calls of drive()
 
     void drive(VehicleBody& car) {
         DriverInput in;
@@ -69,7 +70,7 @@ public:
             // corner: a slide turning towards +x has the velocity on the heading's -x side.
             in.throttle = 1.0f;
             in.steer = static_cast<float>(dir_);
-            entryTime_ += kStep;
+            entryTime_ += step;
             in.handbrake = entryTime_ < 0.4f ? 1.0f : 0.0f;
             if (slip * static_cast<float>(dir_) < -12.0f || entryTime_ > 1.5f) phase_ = Phase::Hold;
             break;
