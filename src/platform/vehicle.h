@@ -117,10 +117,10 @@ void previewExhaustFlame(VehicleController& car, bool on);
 void setShowroomMode(VehicleController& car, bool on); ///< takes the car out of the player's control
 } // namespace VehicleCustomization
 
-/// What an on-screen pedal button drives (None: a plain held button, such as a steer button).
-enum class PedalRole { None, Gas, Brake, Handbrake };
+/// What an on-screen pedal button drives (None: a plain held button).
+enum class PedalRole { None, Gas, Brake, Handbrake, SteerLeft, SteerRight };
 
-/// An on-screen pedal (gas or brake) or the handbrake: held while pressed. It gives its part of
+/// An on-screen pedal (gas or brake), the handbrake or a steer button: held while pressed. It gives its part of
 /// the driving input while the settings take input from the touch controls, and shows as held
 /// whenever the car gets that part, from whichever source.
 class PedalButton : public DrivingControl {
@@ -134,8 +134,8 @@ private:
     bool pressed_ = false;
 };
 
-/// The on-screen steering wheel, or the left/right steer buttons: a value -1..1. With tilt
-/// steering chosen it steers by the device's tilt instead.
+/// The on-screen steering wheel: a value -1..1. With tilt steering chosen it steers by the
+/// device's tilt instead.
 class SteeringControl : public DrivingControl {
 public:
     float value = 0;

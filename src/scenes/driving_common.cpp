@@ -35,10 +35,9 @@ tv::VehicleController* playerCar() {
 }
 
 /// The steering area of the dashboard: the wheel, or the left and right buttons, by the
-/// settings; with the buttons it sets the steering value itself.
+/// settings (each steers the car itself).
 class DashboardSteering : public tv::Component {
 public:
-    tv::Ref<tv::SteeringControl> steering;
     tv::Ref<tv::Object> wheel;
     tv::Ref<tv::PedalButton> left, right;
     void onUpdate() override {
@@ -47,8 +46,6 @@ public:
         if (wheel && wheel->activeSelf() != s.steerByWheel) wheel->setActive(s.steerByWheel);
         for (auto* b : {left.get(), right.get()})
             if (b && b->object().activeSelf() != buttons) b->object().setActive(buttons);
-        if (buttons && steering && left && right)
-            steering->value = (right->isHeld() ? 1.0f : 0.0f) - (left->isHeld() ? 1.0f : 0.0f);
     }
 };
 
@@ -154,14 +151,15 @@ void buildDashboard(DrivingScene& s) {
     s.gearButton = &gear.object();
 
     tv::Object& steer = kit::panel("Steering", dash, {40, 420, 280, 280}, {0, 0, 0, 0});
-    auto& control = steer.addComponent<tv::SteeringControl>();
+    steer.addComponent<tv::SteeringControl>();
     auto& area = steer.addComponent<DashboardSteering>();
-    area.steering = &control;
     tv::Object& wheel = kit::panel("SteeringWheel", steer, {0, 0, 280, 280}, {1, 1, 1, 0.85f});
     wheel.getComponent<tv::Image>()->sprite = "steering_wheel";
     area.wheel = &wheel;
     area.left = &pedal("Button_SteerLeft", steer, {0, 120, 130, 140}, "button_left");
+    area.left->role = tv::PedalRole::SteerLeft;
     area.right = &pedal("Button_SteerRight", steer, {150, 120, 130, 140}, "button_right");
+    area.right->role = tv::PedalRole::SteerRight;
 
     // Their operations are the car utilities' (bound in buildDrivingScene).
     s.resetButton = &iconButton("Button_Reset", dash, {1180, 110, 80, 80}, "button_reset").object();

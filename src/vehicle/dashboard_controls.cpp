@@ -17,6 +17,8 @@ bool PedalButton::isHeld() const {
     case PedalRole::Gas: return in.throttle > 0.0f;
     case PedalRole::Brake: return in.brake > 0.0f;
     case PedalRole::Handbrake: return in.handbrake > 0.0f;
+    case PedalRole::SteerLeft: return in.steer < 0.0f;
+    case PedalRole::SteerRight: return in.steer > 0.0f;
     case PedalRole::None: break;
     }
     return false;
@@ -28,6 +30,8 @@ void PedalButton::addInput(DriverInput& touch) const {
     case PedalRole::Gas: touch.throttle = 1.0f; break;
     case PedalRole::Brake: touch.brake = 1.0f; break;
     case PedalRole::Handbrake: touch.handbrake = 1.0f; break;
+    case PedalRole::SteerLeft: touch.steer -= 1.0f; break;
+    case PedalRole::SteerRight: touch.steer += 1.0f; break;
     case PedalRole::None: break;
     }
 }

@@ -28,7 +28,7 @@ struct Dashboard {
     std::unique_ptr<SqliteStore> store;
     std::ostringstream out;
     std::unique_ptr<Console> console;
-    PedalButton *gas = nullptr, *brake = nullptr, *handbrake = nullptr, *steerLeft = nullptr;
+    PedalButton *gas = nullptr, *brake = nullptr, *handbrake = nullptr, *steerLeft = nullptr, *steerRight = nullptr;
     SteeringControl* wheel = nullptr;
 
     Dashboard() {
@@ -44,7 +44,8 @@ struct Dashboard {
             createObject("Pedal_Gas").addComponent<PedalButton>().role = PedalRole::Gas;
             createObject("Pedal_Brake").addComponent<PedalButton>().role = PedalRole::Brake;
             createObject("Button_Handbrake").addComponent<PedalButton>().role = PedalRole::Handbrake;
-            createObject("Button_SteerLeft").addComponent<PedalButton>();
+            createObject("Button_SteerLeft").addComponent<PedalButton>().role = PedalRole::SteerLeft;
+            createObject("Button_SteerRight").addComponent<PedalButton>().role = PedalRole::SteerRight;
             createObject("Steering").addComponent<SteeringControl>();
         });
         engine->loadSceneNow("Track");
@@ -53,6 +54,7 @@ struct Dashboard {
         brake = pedal("Pedal_Brake");
         handbrake = pedal("Button_Handbrake");
         steerLeft = pedal("Button_SteerLeft");
+        steerRight = pedal("Button_SteerRight");
         wheel = engine->findAnyByName("Steering")->getComponent<SteeringControl>();
         std::string error;
         store = SqliteStore::open(profile.dir, error);
@@ -121,8 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
                        d.wheel->value = -0.5f;
                    },
                    {1, 1, 1, 0}, kTouch, kKeys, kKeys, kNone},
-        SourceCase{"a steer button is no pedal",
-                   [](Dashboard& d) { d.steerLeft->setHeld(true); }, {0, 0, 0, 0}, kNone, kNone, kNone, kNone},
+        SourceCase{"a steer button", [](Dashboard& d) { d.steerLeft->setHeld(true); }, {0, 0, -1, 0}, kNone, kNone,
+                   kTouch, kNone},
+        SourceCase{"both steer buttons cancel out",
+                   [](Dashboard& d) {
+                       d.steerLeft->setHeld(true);
+                       d.steerRight->setHeld(true);
+                   },
+                   {0, 0, 0, 0}, kNone, kNone, kNone, kNone},
         SourceCase{"keyboard settings leave the dashboard out",
                    [](Dashboard& d) {
                        vehicleSettings().inputSource = InputSource::Keyboard;
@@ -198,6 +206,11 @@ TEST(DrivingInput, TheDashboardShowsTheInputFromAnySource) {
     EXPECT_TRUE(d.brake->isHeld());
     EXPECT_FALSE(d.gas->isHeld());
     d.engine->setKeyHeld(Key::S, false);
+    d.engine->setKeyHeld(Key::D, true);
+    d.frame();
+    EXPECT_TRUE(d.steerRight->isHeld());
+    EXPECT_FALSE(d.steerLeft->isHeld());
+    d.engine->setKeyHeld(Key::D, false);
     d.drive("drive steer 0.4");
     d.drive("drive throttle 1");
     d.frame();
