@@ -1,8 +1,11 @@
-// The car models: a body and cabin per model, four wheels, the tail lights and, on the cars
-// that take them, the spoiler variants. Lengths in metres; the car's origin is on the ground
-// under its middle, +z forward (the vehicle package's body has the same frame).
+// The car models: a body per model, four wheels, the tail lights and, on the cars that take
+// them, the spoiler variants, each drawn from the model's file under content/models/ (made by
+// tools/models/make_cars.py from the same sizes) with a plain shape in its place should the file
+// not do. Lengths in metres; the car's origin is on the ground under its middle, +z forward
+// (the vehicle package's body has the same frame).
 #include "scenes/cars.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -70,30 +73,32 @@ tv::Object& part(std::string name, tv::Object& parent, tv::Vec3 position, tv::Sh
     return o;
 }
 
+// The model's node drawn by the part's renderer; `paint` names the model material that the
+// renderer's own material replaces (empty: the model's materials as they are).
+tv::Object& modelled(tv::Object& o, std::string_view model, std::string node, const char* paint = "") {
+    auto& r = *o.getComponent<tv::Renderer>();
+    r.model = std::string(model) + ".glb";
+    r.modelNode = std::move(node);
+    if (*paint) r.overrides.push_back({paint, r.material});
+    return o;
+}
+
 // Variant 1 is a low lip on the boot, variant 2 a wing on two posts, variant 3 a tall wing
 // with end plates; each uses both spoiler materials (blade and supports).
+// "Blade" draws the blade in the first spoiler material, "Supports" what holds it in the second;
+// their plain shapes are the blade and a post.
 void buildSpoilerVariant(tv::Object& variant, int which, const ModelShape& s, const CarMaterials& m) {
     const float top = s.bodyY + s.body.y * 0.5f;
     const float rear = -s.body.z * 0.5f + 0.25f;
     const float w = s.body.x * 0.9f;
-    switch (which) {
-    case 1:
-        part("Blade", variant, {0, top + 0.05f, rear}, tv::Shape::Box, {w, 0.08f, 0.30f}, m.spoiler[0]);
-        part("Base", variant, {0, top + 0.01f, rear + 0.05f}, tv::Shape::Box, {w * 0.9f, 0.03f, 0.20f}, m.spoiler[1]);
-        break;
-    case 2:
-        part("Blade", variant, {0, top + 0.30f, rear}, tv::Shape::Box, {w, 0.06f, 0.36f}, m.spoiler[0]);
-        part("PostL", variant, {-w * 0.3f, top + 0.14f, rear}, tv::Shape::Box, {0.06f, 0.28f, 0.12f}, m.spoiler[1]);
-        part("PostR", variant, {w * 0.3f, top + 0.14f, rear}, tv::Shape::Box, {0.06f, 0.28f, 0.12f}, m.spoiler[1]);
-        break;
-    default:
-        part("Blade", variant, {0, top + 0.48f, rear - 0.05f}, tv::Shape::Box, {w * 1.05f, 0.07f, 0.42f}, m.spoiler[0]);
-        part("PostL", variant, {-w * 0.35f, top + 0.23f, rear}, tv::Shape::Box, {0.07f, 0.46f, 0.14f}, m.spoiler[1]);
-        part("PostR", variant, {w * 0.35f, top + 0.23f, rear}, tv::Shape::Box, {0.07f, 0.46f, 0.14f}, m.spoiler[1]);
-        part("PlateL", variant, {-w * 0.53f, top + 0.48f, rear - 0.05f}, tv::Shape::Box, {0.03f, 0.22f, 0.46f}, m.spoiler[1]);
-        part("PlateR", variant, {w * 0.53f, top + 0.48f, rear - 0.05f}, tv::Shape::Box, {0.03f, 0.22f, 0.46f}, m.spoiler[1]);
-        break;
-    }
+    const float lift = which == 1 ? 0.05f : which == 2 ? 0.30f : 0.48f;
+    const std::string node = "Spoiler_" + std::to_string(which);
+    auto& blade = part("Blade", variant, {}, tv::Shape::Box, {w, 0.07f, 0.34f}, m.spoiler[0]);
+    blade.getComponent<tv::Renderer>()->offset = {0, top + lift, rear};
+    modelled(blade, s.model, node + "_Blade", "Spoiler");
+    auto& supports = part("Supports", variant, {}, tv::Shape::Box, {0.06f, std::max(lift - 0.02f, 0.03f), 0.12f}, m.spoiler[1]);
+    supports.getComponent<tv::Renderer>()->offset = {0, top + lift * 0.5f, rear};
+    modelled(supports, s.model, node + "_Supports", "SpoilerSupport");
 }
 
 } // namespace
@@ -133,26 +138,25 @@ tv::CarHandling carHandling(int index) {
 void buildCarModel(tv::Object& root, int index, const CarMaterials& materials) {
     root.addComponent<tv::CarModel>().handling = carHandling(index);
     const ModelShape& s = shapeOf(tv::configString(carPath(index, "model")));
-    static const auto glass = tv::makeMaterial("Car Glass", {0.10f, 0.13f, 0.16f, 1});
     static const auto tyre = tv::makeMaterial("Tyre", {0.05f, 0.05f, 0.05f, 1});
 
-    part("Body", root, {0, s.bodyY, 0}, tv::Shape::Box, s.body, materials.body);
-    const float cabinY = s.bodyY + s.body.y * 0.5f + s.cabin.y * 0.5f;
-    tv::Object& cabin = part("Cabin", root, {0, cabinY, s.cabinZ}, tv::Shape::Box, s.cabin, materials.body);
-    part("Windows", cabin, {}, tv::Shape::Box, {s.cabin.x + 0.02f, s.cabin.y * 0.6f, s.cabin.z * 0.9f}, glass);
+    modelled(part("Body", root, {0, s.bodyY, 0}, tv::Shape::Box, s.body, materials.body), s.model, "Body", "Body");
 
     const float axle = s.body.z * 0.5f - 0.85f;
     const float track = s.body.x * 0.5f - 0.10f;
     const tv::Vec3 wheelSize{0.24f, s.wheelRadius * 2, s.wheelRadius * 2};
-    part("Wheel_FL", root, {-track, s.wheelRadius, axle}, tv::Shape::Wheel, wheelSize, tyre);
-    part("Wheel_FR", root, {track, s.wheelRadius, axle}, tv::Shape::Wheel, wheelSize, tyre);
-    part("Wheel_RL", root, {-track, s.wheelRadius, -axle}, tv::Shape::Wheel, wheelSize, tyre);
-    part("Wheel_RR", root, {track, s.wheelRadius, -axle}, tv::Shape::Wheel, wheelSize, tyre);
+    modelled(part("Wheel_FL", root, {-track, s.wheelRadius, axle}, tv::Shape::Wheel, wheelSize, tyre), s.model, "Wheel_FL");
+    modelled(part("Wheel_FR", root, {track, s.wheelRadius, axle}, tv::Shape::Wheel, wheelSize, tyre), s.model, "Wheel_FR");
+    modelled(part("Wheel_RL", root, {-track, s.wheelRadius, -axle}, tv::Shape::Wheel, wheelSize, tyre), s.model, "Wheel_RL");
+    modelled(part("Wheel_RR", root, {track, s.wheelRadius, -axle}, tv::Shape::Wheel, wheelSize, tyre), s.model, "Wheel_RR");
 
     // Each car's tail lights have a material of their own: the brake lights light them.
     auto lights = tv::makeMaterial(carName(index) + " Taillights", {0.45f, 0.02f, 0.02f, 1});
+    lights->emission = {0.18f, 0.0f, 0.0f, 1};
+    lights->smoothness = 0.8f;
     tv::Object& tail = part("Taillights", root, {0, s.bodyY + s.body.y * 0.2f, -s.body.z * 0.5f - 0.01f},
                             tv::Shape::Box, {s.body.x * 0.85f, 0.10f, 0.03f}, lights);
+    modelled(tail, s.model, "Taillights", "Taillights");
     tail.getComponent<tv::Renderer>()->castShadows = false;
 
     const int variants = tv::configInt(carPath(index, "spoilers"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/physics.h"
 
@@ -56,12 +57,13 @@ void buildAiCar(Object& root, const CarLooks& looks, int paint) {
         r.material = m;
     };
     const auto& body = looks.paints[static_cast<size_t>(paint) % looks.paints.size()];
-    part(Shape::Box, {1.8f, 0.65f, 4.3f}, {0, 0.62f, 0}, body);
-    part(Shape::Box, {1.6f, 0.55f, 2.2f}, {0, 1.22f, -0.25f}, looks.glass);
-    const float wx = 0.82f, wz = 1.38f, wy = 0.34f;
-    for (float x : {-wx, wx})
-        for (float z : {-wz, wz}) part(Shape::Wheel, {0.28f, 0.68f, 0.68f}, {x, wy, z}, looks.tyre);
-    part(Shape::Box, {1.5f, 0.12f, 0.05f}, {0, 0.75f, -2.16f}, looks.lights);
+    // The everyday body models of the player's cars, painted; a plain box should a file not do.
+    static constexpr const char* kModels[] = {"sedan.glb", "hatch.glb", "wagon.glb", "suv.glb", "pickup.glb"};
+    part(Shape::Box, {1.8f, 1.2f, 4.3f}, {0, 0.9f, 0}, body);
+    Renderer& model = *root.getComponent<Renderer>();
+    model.model = kModels[static_cast<size_t>(paint) % std::size(kModels)];
+    model.modelNode = "Car";
+    model.overrides.push_back({"Body", body});
     BoxCollider& c = root.addComponent<BoxCollider>();
     c.size = {2.0f * kCarHalfWidth, 1.5f, 2.0f * kCarHalfLength};
     c.center = {0, 0.75f, 0};

@@ -24,7 +24,7 @@ TEST_F(GarageTest, EachCarsBodyRendererHoldsThePaintMaterialOfItsIndexAndSpoiler
     tv::Object* wing = engine().findAnyByName("Spoiler_2");
     ASSERT_NE(wing, nullptr);
     EXPECT_EQ(wing->findChild("Blade")->getComponent<tv::Renderer>()->material, p.spoilerMaterials[0]);
-    EXPECT_EQ(wing->findChild("PostL")->getComponent<tv::Renderer>()->material, p.spoilerMaterials[1]);
+    EXPECT_EQ(wing->findChild("Supports")->getComponent<tv::Renderer>()->material, p.spoilerMaterials[1]);
 }
 
 TEST_F(GarageTest, ColourButtonsPaintTheBodyTheSpoilersOrTheSmokeByView) {
