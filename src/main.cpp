@@ -1,4 +1,5 @@
 // The command line: a game session, then the headless console or the window.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,12 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "front/window.h"
+#include "store/sqlite_store.h"
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails back into the store's own error path instead of
+    // ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App cli{"Torvaline - drive, drift and collect cars"};
     app::SessionOptions o;
     std::string profile, configFile, scriptFile;
@@ -82,6 +87,12 @@ int main(int argc, char** argv) {
         } else {
             tv::WindowRun run{session->engine(), session->store(), script};
             rc = tv::runWindowed(run);
+        }
+        // The quit steps flush the profile; changes that could not be written fail the run.
+        session->engine().runQuitSteps();
+        if (size_t lost = session->store().unwrittenChanges(); lost > 0) {
+            std::fprintf(stderr, "torvaline: %zu change(s) of the profile could not be written\n", lost);
+            if (rc == 0) rc = 3;
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "torvaline: %s\n", e.what());

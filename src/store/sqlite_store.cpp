@@ -11,16 +11,25 @@
 // transaction by commitFrame, so a crash loses at most the frame under way. At a clean quit
 // the WAL is checkpointed and profile.last-good.db refreshed through the backup API; it is
 // what open() falls back to when profile.db is damaged. A damaged file is never removed:
-// it is renamed to profile.db.damaged-N (with its -wal and -shm side files).
+// it is renamed to profile.db.damaged-N (with its -wal and -shm side files). Only damage
+// (SQLite finds the file corrupt or not a database) sets a file aside; a full disk, an I/O
+// error or a refused permission stop the start and leave every file as it is. With no usable
+// profile the last good copy, then the newest readable file set aside, is restored before a
+// fresh profile starts. The folder itself is locked (flock) while the store is open, so a
+// second program on the same profile is refused instead of overwriting the first one's values.
 
 #include "store/sqlite_store.h"
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -101,23 +110,84 @@ void syncPath(const fs::path& path) {
     ::close(fd);
 }
 
-/// Copies a closed database file to `target` by way of a temporary name, so that a crash
-/// never leaves half a copy under the target's name.
-bool copyDatabaseFile(const fs::path& source, const fs::path& target, std::string& error) {
+/// The files earlier starts set aside (`profile.db.damaged-N`, `profile.last-good.db.damaged-N`),
+/// newest first: by the later of the file's and its write-ahead log's modification time.
+std::vector<fs::path> setAsideFiles(const fs::path& folder) {
+    struct Found {
+        fs::path file;
+        fs::file_time_type time;
+        long number = 0;
+    };
+    std::vector<Found> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        for (const char* base : {kFileName, kLastGoodName}) {
+            const std::string prefix = std::string(base) + ".damaged-";
+            if (name.rfind(prefix, 0) != 0) continue;
+            const std::string digits = name.substr(prefix.size());
+            if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code timeError;
+            Found f{it->path(), fs::last_write_time(it->path(), timeError), std::stol(digits)};
+            if (timeError) continue;
+            const fs::path wal = withSuffix(it->path(), "-wal");
+            if (pathExists(wal)) f.time = std::max(f.time, fs::last_write_time(wal, timeError));
+            found.push_back(std::move(f));
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.time != b.time ? a.time > b.time : a.number > b.number;
+    });
+    std::vector<fs::path> files;
+    for (auto& f : found) files.push_back(std::move(f.file));
+    return files;
+}
+
+/// Writes a checked copy of the database `source` (read through its write-ahead log, never
+/// changed) to `target` by way of a temporary name. False and a reason when the source is not
+/// readable and whole.
+bool restoreDatabase(const fs::path& source, const fs::path& target, std::string& error) {
+    Database from;
+    int code = SQLITE_OK;
+    if (from.open(source, true, error) != SQLITE_OK || !from.checkIntegrity(false, error, code)) return false;
     const fs::path temporary = withSuffix(target, ".restoring");
     std::error_code ec;
-    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
+    fs::remove(temporary, ec);
+    fs::remove(withSuffix(temporary, "-journal"), ec);
+    bool ok = false;
+    {
+        Database copy;
+        if (copy.open(temporary, false, error) == SQLITE_OK) {
+            sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", from.get(), "main");
+            if (!backup) {
+                error = copy.message();
+            } else {
+                sqlite3_backup_step(backup, -1);
+                code = sqlite3_backup_finish(backup);
+                std::string mode;
+                ok = code == SQLITE_OK && copy.queryText("PRAGMA journal_mode=DELETE", mode, error) == SQLITE_OK;
+                if (code != SQLITE_OK) error = copy.message();
+            }
+        }
+    }
+    if (ok) {
         syncPath(temporary);
         fs::rename(temporary, target, ec);
+        if (ec) error = ec.message();
+        ok = !ec;
     }
-    if (ec) {
-        error = "copying " + source.string() + " to " + target.string() + " failed: " + ec.message();
+    if (!ok) {
         fs::remove(temporary, ec);
         return false;
     }
     syncPath(target.parent_path());
     return true;
+}
+
+/// True for the result codes that mean the file itself is damaged.
+bool isDamageCode(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 std::string inQuotes(std::string_view text) {
@@ -143,41 +213,60 @@ struct SqliteStore::Impl {
     Statement begin, commit, rollback, upsert, removeAll;
     ChangeBatch batch;
     bool commitFailing = false;  ///< a failure is logged once until a commit succeeds again
+    size_t unwritten = 0;        ///< changes the quit flush could not write
+    int folderLock = -1;         ///< the profile folder, opened and flock-ed for the store's life
+
+    ~Impl() {
+        if (folderLock >= 0) ::close(folderLock);
+    }
 
     /// The outcome of one attempt to open the profile file.
     struct Attempt {
         bool ok = false;
-        bool busy = false;       ///< another program holds the file: not damage
+        int code = SQLITE_OK;    ///< SQLite's result code of the failing step
+        int systemError = 0;     ///< the errno behind it, when the system refused something
         std::string reason;      ///< why it failed, for the log line
+        bool damaged() const { return isDamageCode(code); }
+        bool busy() const { return store_internal::isBusyCode(code); }
     };
 
-    Attempt openFile(bool existedBefore);
-    bool loadValues(std::string& reason);
+    Attempt openFile();
+    int loadValues(std::string& reason);
+    std::string stopMessage(const Attempt& attempt) const;
+    bool recover(std::string& story, const std::optional<fs::path>& justSetAside);
     bool commitLocked();
     void refreshLastGood();
 };
 
-SqliteStore::Impl::Attempt SqliteStore::Impl::openFile(bool existedBefore) {
+SqliteStore::Impl::Attempt SqliteStore::Impl::openFile() {
     Attempt attempt;
+    // Side files this attempt creates go again when it fails (they hold nothing yet).
+    const fs::path wal = withSuffix(file, "-wal"), shm = withSuffix(file, "-shm");
+    const bool hadWal = pathExists(wal), hadShm = pathExists(shm);
     auto fail = [&](int code, std::string reason) {
-        attempt.busy = store_internal::isBusyCode(code);
+        attempt.code = code;
+        if (db) attempt.systemError = sqlite3_system_errno(db.get());
         attempt.reason = std::move(reason);
         begin = {}, commit = {}, rollback = {}, upsert = {}, removeAll = {};
         db.close();
+        std::error_code ec;
+        if (!hadWal && pathExists(wal) && fs::file_size(wal, ec) == 0 && !ec) {
+            fs::remove(wal, ec);
+            if (!hadShm) fs::remove(shm, ec);
+        }
         return attempt;
     };
 
     std::string error;
     int code = db.open(file, false, error);
     if (code != SQLITE_OK) return fail(code, error);
+    // SQLite falls back to reading a file it may not write; a profile must take the changes.
+    if (sqlite3_db_readonly(db.get(), "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
     if (!db.checkIntegrity(false, error, code)) return fail(code, error);
 
     std::string text;
-    if ((code = db.queryText("PRAGMA page_count", text, error)) != SQLITE_OK) return fail(code, error);
-    if (existedBefore && text == "0") return fail(SQLITE_EMPTY, "the file is empty");
-
     if ((code = db.queryText("PRAGMA journal_mode=WAL", text, error)) != SQLITE_OK) return fail(code, error);
-    if (text != "wal") return fail(SQLITE_ERROR, "the file does not take write-ahead logging");
+    if (text != "wal") return fail(SQLITE_CANTOPEN, "the write-ahead log cannot be set up");
     if ((code = db.exec("PRAGMA synchronous=NORMAL;"
                         "CREATE TABLE IF NOT EXISTS prefs ("
                         " key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID;",
@@ -192,18 +281,44 @@ SqliteStore::Impl::Attempt SqliteStore::Impl::openFile(bool existedBefore) {
         (code = upsert.prepare(handle, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"
                                        " ON CONFLICT (key) DO UPDATE SET type = ?2, value = ?3")) != SQLITE_OK)
         return fail(code, db.message());
-    if (!loadValues(error)) return fail(SQLITE_CORRUPT, error);
+    if ((code = loadValues(error)) != SQLITE_OK) return fail(code, error);
     db.keepFilesOnClose(false);  // a healthy profile: checkpoint when the game closes it
     db.setBusyTimeout(kCommitBusyMillis);
     attempt.ok = true;
     return attempt;
 }
 
-bool SqliteStore::Impl::loadValues(std::string& reason) {
+std::string SqliteStore::Impl::stopMessage(const Attempt& attempt) const {
+    const fs::path folder = file.parent_path();
+    const int primary = attempt.code & 0xff;
+    if (attempt.busy())
+        return "the profile " + file.string() + " is in use by another program (" + attempt.reason + ")";
+    if (primary == SQLITE_FULL || attempt.systemError == ENOSPC || attempt.systemError == EDQUOT)
+        return "the disk holding the profile folder " + folder.string() + " is full (" + attempt.reason +
+               "); free some space and start again";
+    if (attempt.systemError == EFBIG)
+        return "the profile " + file.string() + " cannot grow past the file-size limit of this process (" +
+               attempt.reason + "); nothing was changed";
+    if (primary == SQLITE_IOERR)
+        return "reading or writing the profile " + file.string() + " failed with an I/O error (" + attempt.reason +
+               "); nothing was changed";
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_AUTH) {
+        if (::access(folder.c_str(), W_OK) != 0)
+            return "the profile folder " + folder.string() + " is not writable (" + std::strerror(errno) +
+                   "); the game needs to write its profile there";
+        if (pathExists(file) && ::access(file.c_str(), W_OK) != 0)
+            return "the profile " + file.string() + " cannot be written (" + std::strerror(errno) +
+                   "); the game needs to write its profile there";
+        return "the profile " + file.string() + " cannot be written (" + attempt.reason + ")";
+    }
+    return "the profile " + file.string() + " cannot be used (" + attempt.reason + "); nothing was changed";
+}
+
+int SqliteStore::Impl::loadValues(std::string& reason) {
     Statement select;
-    if (select.prepare(db.get(), "SELECT key, type, value FROM prefs") != SQLITE_OK) {
+    if (int code = select.prepare(db.get(), "SELECT key, type, value FROM prefs"); code != SQLITE_OK) {
         reason = "its table cannot be read: " + db.message();
-        return false;
+        return code;
     }
     std::vector<StoreEntry> loaded;
     std::vector<std::string> skipped;
@@ -236,7 +351,7 @@ bool SqliteStore::Impl::loadValues(std::string& reason) {
     }
     if (code != SQLITE_DONE) {
         reason = "its table cannot be read: " + db.message();
-        return false;
+        return code;
     }
     for (StoreEntry& entry : loaded) values.load(std::move(entry.key), std::move(entry.value));
     if (!skipped.empty()) {
@@ -247,7 +362,7 @@ bool SqliteStore::Impl::loadValues(std::string& reason) {
         if (skipped.size() > kNamed) line += ", ...";
         logLine(line);
     }
-    return true;
+    return SQLITE_OK;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -259,6 +374,42 @@ SqliteStore::SqliteStore() : impl_(std::make_unique<Impl>()) {}
 SqliteStore::~SqliteStore() {
     std::lock_guard lock(impl_->dbMutex);
     if (impl_->db) impl_->commitLocked();
+}
+
+bool SqliteStore::Impl::recover(std::string& story, const std::optional<fs::path>& justSetAside) {
+    std::error_code ec;
+    // Side files of a profile that is gone or empty belong to nothing a restored file could use.
+    for (const char* suffix : {"-shm", "-journal"}) fs::remove(withSuffix(file, suffix), ec);
+    std::vector<fs::path> candidates;
+    if (pathExists(lastGood)) candidates.push_back(lastGood);
+    for (fs::path& aside : setAsideFiles(file.parent_path()))
+        if (!justSetAside || aside != *justSetAside) candidates.push_back(std::move(aside));
+
+    for (const fs::path& source : candidates) {
+        std::string problem;
+        if (restoreDatabase(source, file, problem)) {
+            const Attempt restored = openFile();
+            if (restored.ok) {
+                story += "; restored " + std::string(source == lastGood ? "the last good copy " : "the newest readable file set aside, ") +
+                         source.string();
+                return true;
+            }
+            problem = restored.reason;
+            // The copy is ours and its source stays; only the copy goes.
+            for (const char* suffix : kSideSuffixes) fs::remove(withSuffix(file, suffix), ec);
+            fs::remove(file, ec);
+        }
+        if (source == lastGood) {
+            std::string moveError;
+            const std::optional<fs::path> lastGoodAside = moveAside(lastGood, moveError);
+            story += "; the last good copy " + lastGood.string() + " is unusable too (" + problem + ")" +
+                     (lastGoodAside ? ", kept it as " + lastGoodAside->string() : ", and " + moveError);
+        } else {
+            story += "; " + source.string() + " is unreadable (" + problem + ")";
+        }
+    }
+    if (candidates.empty()) story += "; there is no last good copy " + lastGood.string();
+    return false;
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& folder, std::string& error) {
@@ -275,58 +426,60 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& folder, std::stri
     impl.file = folder / kFileName;
     impl.lastGood = folder / kLastGoodName;
 
+    // One program a profile: the lock on the folder lasts as long as the store.
+    impl.folderLock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (impl.folderLock < 0) {
+        error = "the profile folder " + folder.string() + " cannot be opened: " + std::strerror(errno);
+        return nullptr;
+    }
+    if (::flock(impl.folderLock, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK
+                    ? "the profile folder " + folder.string() + " is in use by another running game; close it first or give another --profile"
+                    : "the profile folder " + folder.string() + " cannot be locked: " + std::strerror(errno);
+        return nullptr;
+    }
+
+    // A file of no bytes (and no log) is a profile that was never written: no damage.
+    auto sizeOf = [](const fs::path& p) {
+        std::error_code e;
+        const auto size = fs::file_size(p, e);
+        return e ? std::uintmax_t(0) : size;
+    };
     const bool existed = pathExists(impl.file);
-    Impl::Attempt attempt = impl.openFile(existed);
-    if (attempt.ok) return store;
-    if (attempt.busy) {
-        error = "the profile " + impl.file.string() + " is in use by another program (" + attempt.reason + ")";
-        return nullptr;
-    }
-    if (!existed) {
-        error = "the profile folder " + folder.string() + " cannot hold " + kFileName + ": " + attempt.reason;
-        return nullptr;
-    }
+    const bool written = existed && (sizeOf(impl.file) > 0 || sizeOf(withSuffix(impl.file, "-wal")) > 0);
+    const bool somethingToRecover = pathExists(impl.lastGood) || !setAsideFiles(folder).empty();
 
-    // The file is damaged: keep it aside, then try the last good copy, then start afresh.
-    const std::optional<fs::path> aside = moveAside(impl.file, error);
-    if (!aside) {
-        error = "the profile " + impl.file.string() + " is damaged (" + attempt.reason +
-                ") and cannot be moved aside: " + error;
-        return nullptr;
-    }
-    std::string story = "store: " + impl.file.string() + " could not be used (" + attempt.reason +
-                        "); kept it as " + aside->string();
-
-    if (pathExists(impl.lastGood)) {
-        std::string problem;
-        int code = SQLITE_OK;
-        Database copy;
-        bool usable = copy.open(impl.lastGood, true, problem) == SQLITE_OK && copy.checkIntegrity(false, problem, code);
-        copy.close();
-        if (usable && copyDatabaseFile(impl.lastGood, impl.file, problem)) {
-            const Impl::Attempt restored = impl.openFile(true);
-            if (restored.ok) {
-                logLine(story + " and restored the last good copy " + impl.lastGood.string());
-                return store;
-            }
-            problem = restored.reason;
-            // The copy is ours and the original stays; only the copy goes.
-            for (const char* suffix : kSideSuffixes) fs::remove(withSuffix(impl.file, suffix), ec);
-            fs::remove(impl.file, ec);
-            usable = false;
+    std::string story;
+    std::optional<fs::path> aside;
+    if (written || !somethingToRecover) {
+        Impl::Attempt attempt = impl.openFile();
+        if (attempt.ok) return store;
+        if (!written || !attempt.damaged()) {
+            error = impl.stopMessage(attempt);
+            return nullptr;
         }
-        std::string moveError;
-        const std::optional<fs::path> lastGoodAside = moveAside(impl.lastGood, moveError);
-        story += "; the last good copy " + impl.lastGood.string() + " is unusable too (" + problem + ")" +
-                 (lastGoodAside ? ", kept it as " + lastGoodAside->string() : ", and " + moveError);
+        // The file is damaged: keep it aside, then try the last good copy, then start afresh.
+        aside = moveAside(impl.file, error);
+        if (!aside) {
+            error = "the profile " + impl.file.string() + " is damaged (" + attempt.reason +
+                    ") and cannot be moved aside: " + error;
+            return nullptr;
+        }
+        story = "store: " + impl.file.string() + " could not be used (" + attempt.reason + "); kept it as " + aside->string();
     } else {
-        story += "; there is no last good copy " + impl.lastGood.string();
+        story = "store: " + impl.file.string() + (existed ? " is empty" : " is missing");
+        // An empty file is no profile of its own; a restored one takes its place.
+        if (existed) fs::remove(impl.file, ec);
     }
 
-    attempt = impl.openFile(false);
+    if (impl.recover(story, aside)) {
+        logLine(story);
+        return store;
+    }
+    Impl::Attempt attempt = impl.openFile();
     if (!attempt.ok) {
         logLine(story);
-        error = "the profile folder " + folder.string() + " cannot hold a fresh " + kFileName + ": " + attempt.reason;
+        error = impl.stopMessage(attempt);
         return nullptr;
     }
     logLine(story + "; started a fresh profile");
@@ -347,6 +500,10 @@ bool SqliteStore::hasKey(std::string_view key) const { return impl_->values.hasK
 void SqliteStore::deleteAll() { impl_->values.deleteAll(); }
 std::vector<StoreEntry> SqliteStore::entries() const { return impl_->values.entries(); }
 const fs::path& SqliteStore::file() const { return impl_->file; }
+size_t SqliteStore::unwrittenChanges() const {
+    std::lock_guard lock(impl_->dbMutex);
+    return impl_->unwritten;
+}
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Commit, quit flush, last good copy
@@ -398,7 +555,14 @@ void SqliteStore::commitFrame() {
 
 void SqliteStore::flushAtQuit() {
     std::lock_guard lock(impl_->dbMutex);
-    if (!impl_->commitLocked()) return;  // the last good copy must not miss the last changes
+    if (!impl_->commitLocked()) {
+        // The last good copy must not miss the last changes; the run ends with them unwritten.
+        impl_->unwritten = impl_->batch.count + (impl_->batch.clearFirst ? 1 : 0);
+        logLine("store: " + std::to_string(impl_->unwritten) + " change(s) could not be written to " +
+                impl_->file.string() + " and are lost");
+        return;
+    }
+    impl_->unwritten = 0;
     std::string result, error;
     if (impl_->db.queryText("PRAGMA wal_checkpoint(TRUNCATE)", result, error) != SQLITE_OK)
         logLine("store: the checkpoint of " + impl_->file.string() + " failed: " + error);

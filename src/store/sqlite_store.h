@@ -21,10 +21,12 @@ struct StoreEntry {
 
 class SqliteStore final : public PreferenceStore {
 public:
-    /// Opens (or creates) profile.db in the folder. A file that does not open or fails its
-    /// integrity check is moved aside, the last good copy restored or a fresh profile started,
-    /// and one log line says what happened. Returns nullptr only if the folder is unusable
-    /// (error then holds a sentence naming the folder and the reason).
+    /// Opens (or creates) profile.db in the folder and locks the folder while the store lives.
+    /// A file SQLite finds corrupt or not a database is moved aside; with no usable profile the
+    /// last good copy or else the newest readable file set aside is restored, else a fresh
+    /// profile starts, and one log line says what happened. Returns nullptr, changing no file,
+    /// when the disk is full, on an I/O error, when the profile or its folder cannot be written
+    /// or another program uses the folder (error then holds a sentence naming it and why).
     static std::unique_ptr<SqliteStore> open(const std::filesystem::path& folder, std::string& error);
     ~SqliteStore() override;
 
@@ -41,6 +43,7 @@ public:
     void flushAtQuit();                       ///< commit, full checkpoint, refresh the last good copy
     std::vector<StoreEntry> entries() const;  ///< every key, sorted by key
     const std::filesystem::path& file() const; ///< the database file
+    size_t unwrittenChanges() const;          ///< changes the quit flush could not write (0 when all are on disk)
 
 private:
     SqliteStore();

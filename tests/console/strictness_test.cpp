@@ -17,6 +17,8 @@ struct StrictCase {
     std::string expected;      // part of stderr (exit code 1 or 2) or of stdout (exit code 0)
 };
 
+void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.name; }
+
 class ConsoleStrictness : public ::testing::TestWithParam<StrictCase> {};
 
 TEST_P(ConsoleStrictness, FailsWithAClearLineOrPasses) {
@@ -84,6 +86,8 @@ struct OptionCase {
     std::string args;
     std::string expected;
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsoleOptions : public ::testing::TestWithParam<OptionCase> {};
 

@@ -108,7 +108,7 @@ TEST_P(StoreRecoveryKinds, KeepsTheDamagedFileAndRestoresOrStartsAfresh) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StoreRecoveryKinds,
                          ::testing::Combine(::testing::Values(Damage::Garbage, Damage::Truncated, Damage::HeaderOnly,
-                                                              Damage::Empty, Damage::GarbledPage),
+                                                              Damage::GarbledPage),
                                             ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(damageName(std::get<0>(info.param))) +
