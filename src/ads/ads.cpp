@@ -29,8 +29,8 @@ void Ads::rewardedVideoEvent(const std::string& rewardedUnitId, const std::strin
 void Ads::onUpdate() {
     tv::PreferenceStore& store = tv::store();
     if (store.getInt(keys::Rewarded) == 1) {
-        money = profile::wrappingAdd(money, kRewardStep);
-        store.setInt(keys::Money, profile::wrappingAdd(store.getInt(keys::Money), money));
+        money = profile::saturatingAdd(money, kRewardStep);
+        store.setInt(keys::Money, profile::saturatingAdd(store.getInt(keys::Money), money));
         store.setInt(keys::Rewarded, 0);
     }
     if (store.getInt(keys::Block) == 1) {

@@ -44,7 +44,7 @@ tv::Object* findInScene(std::string_view name) {
 void getAdvertisementSystem::onStart() {
     if (!dailyRewardPanel) dailyRewardPanel = findInScene("Panel_DailyReward");
     tv::PreferenceStore& store = tv::store();
-    int count = store.hasKey(keys::AdvertisementCounter) ? profile::wrappingAdd(store.getInt(keys::AdvertisementCounter), 1)
+    int count = store.hasKey(keys::AdvertisementCounter) ? profile::saturatingAdd(store.getInt(keys::AdvertisementCounter), 1)
                                                          : kFirstCount;
     advertisementCounter = count;
     store.setInt(keys::AdvertisementCounter, count);

@@ -1,5 +1,6 @@
 #include "driving/car_drifting.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/app.h"
@@ -63,12 +64,20 @@ void CarDrifting::onUpdate() {
 }
 
 void CarDrifting::driftStep() {
+    if (isGameOver) {
+        // The score is final at the bell: a car still sliding earns nothing more.
+        for (auto* tier : {&x2, &x3, &x4, &x5}) show(*tier, false);
+        show(currentPointText, false);
+        return;
+    }
+    // A paused game (time scale 0) stands still: no bonus and no new timed calls.
+    const bool running = tv::timeScale() > 0.0f;
     // Tiers, each test on what the previous one left; the 4 is a bonus of every frame.
     if (currentDriftPoint >= 300.0f) {
         show(x3, false);
         show(x4, false);
         show(x5, false);
-        currentDriftPoint += 4.0f;
+        if (running) currentDriftPoint += 4.0f;
         show(x2, true);
     }
     if (currentDriftPoint >= 800.0f) {
@@ -91,11 +100,9 @@ void CarDrifting::driftStep() {
     }
     if (carControllerScript && carControllerScript->isDrifting()) {
         // One more repeating call for every drifting frame: they pile up while the drift lasts.
-        invokeRepeating(&CarDrifting::AddDriftPoint, 0.1f, 1.0f);
+        if (running) invokeRepeating(&CarDrifting::AddDriftPoint, 0.1f, 1.0f);
     } else {
-        cancelInvokes();
-        totalDriftPoint += currentDriftPoint;
-        currentDriftPoint = 0.0f;
+        bankDrift();
         show(x3, false);
         show(x4, false);
         show(x5, false);
@@ -103,33 +110,46 @@ void CarDrifting::driftStep() {
     }
     show(currentPointText, currentDriftPoint > 0.0f);
     setText(currentPointText, "+" + std::to_string(ceilOf(currentDriftPoint)));
-    if (!isGameOver) setText(totalPointText, points + std::to_string(ceilOf(totalDriftPoint)));
+    setText(totalPointText, points + std::to_string(ceilOf(totalDriftPoint)));
+}
+
+void CarDrifting::bankDrift() {
+    cancelInvokes();
+    totalDriftPoint += currentDriftPoint;
+    currentDriftPoint = 0.0f;
 }
 
 void CarDrifting::clockStep() {
     time -= tv::deltaTime();
-    // Nearest whole second, halves to the even neighbour.
-    setText(timeLeftText, timeLeft + std::to_string(static_cast<long>(std::nearbyint(time))));
+    // Nearest whole second, halves to the even neighbour; never below 0 on screen.
+    setText(timeLeftText, timeLeft + std::to_string(static_cast<long>(std::nearbyint(std::max(time, 0.0f)))));
     if (time <= 5.0f && timeLeftText) timeLeftText->color = kRed;
 }
 
 void CarDrifting::gameOverControl() {
-    earnedMoney = static_cast<int>(std::ceil(totalDriftPoint * 0.25f));
+    if (!moneyCredited) earnedMoney = static_cast<int>(std::ceil(totalDriftPoint * 0.25f));
     if (time > 0.0f) {
         isGameOver = false;
     } else if (!isGameOver) {
-        if (carControllerScript && carControllerScript->isDrifting()) {
-            totalDriftPoint += currentDriftPoint;
-            currentDriftPoint = 0.0f;
-        }
         tv::store().setInt(keys::Block, 1);
-        profile::addToStoredInt(keys::Money, earnedMoney);
+        creditRun();
         time = 0.0f;
         isGameOver = true;
         if (carControllerScript) tv::VehicleCustomization::setShowroomMode(*carControllerScript, true);
     }
     if (object().position().y < -23.0f) object().setPosition({-33.0f, 0.08f, -47.0f});
 }
+
+void CarDrifting::creditRun() {
+    if (moneyCredited) return;
+    // The drift in progress joins the total, and the money is worked out from that total.
+    bankDrift();
+    earnedMoney = static_cast<int>(std::ceil(totalDriftPoint * 0.25f));
+    moneyCredited = true;
+    profile::addToStoredInt(keys::Money, earnedMoney);
+}
+
+void CarDrifting::onApplicationQuit() { creditRun(); }
 
 void CarDrifting::onCollision(const tv::Collision& /*hit*/) {
     currentDriftPoint = 0.0f;

@@ -20,19 +20,25 @@ public:
     float time = 100.0f;                  ///< seconds left in the run
     tv::Ref<tv::Text> x2, x3, x4, x5;     ///< multiplier-tier labels
     bool isGameOver = false;              ///< the clock ran out
+    bool moneyCredited = false;           ///< the run's money went to "Money" (once per run)
     std::string points = "Points : ";     ///< label before the total score
     std::string timeLeft = "Time: ";      ///< label before the seconds left
 
     void onStart() override;
     void onUpdate() override;
     void onCollision(const tv::Collision& hit) override;
+    void onApplicationQuit() override;    ///< quitting mid-run credits what the run earned
     void AddDriftPoint();                 ///< the repeating call of every drifting frame
     void GetLanguage();                   ///< sets the two labels (the same in every language)
     tv::Sequence TextColor(float waitTime); ///< total text back to white after waitTime s
+    /// Ends the run's scoring and credits earnedMoney to "Money", the first time only: the bell
+    /// and every way out of the arena call it, so a run is paid once and as the panel shows.
+    void creditRun();
 
 private:
     void driftStep();
     void clockStep();
     void gameOverControl();
+    void bankDrift();
     tv::Ref<tv::VehicleController> carControllerScript;
 };

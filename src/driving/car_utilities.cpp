@@ -1,6 +1,8 @@
 #include "driving/car_utilities.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/app.h"
@@ -8,6 +10,7 @@
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "profile/keys.h"
+#include "profile/stored_int.h"
 
 namespace {
 tv::VehicleController* playerController() {
@@ -25,6 +28,10 @@ void DistanceCalculator::onStart() {
     lastPosition = object().position();
     tv::logLine("Distance : " + std::to_string(tv::store().getInt(keys::KM)));
     KM = tv::store().getInt(keys::KM);
+    metresBefore = std::clamp(tv::store().getInt(keys::KMMetres), 0, 999);
+    tv::Object* label = tv::findByName("Text_Distance");
+    distanceText = label ? label->getComponent<tv::Text>() : nullptr;
+    if (distanceText) distanceText->text = distanceLabel(0);
 }
 
 void DistanceCalculator::onUpdate() {
@@ -32,8 +39,20 @@ void DistanceCalculator::onUpdate() {
     distanceTravelled += tv::distance(now, lastPosition);
     lastPosition = now;
     iDistance = static_cast<int>(std::ceil(distanceTravelled * 1.2f));
-    tv::store().setInt(keys::KM, KM + iDistance / 1000);
+    // The metres carried from earlier drives count towards the next whole kilometre.
+    const std::int64_t metres = static_cast<std::int64_t>(metresBefore) + iDistance;
+    tv::store().setInt(keys::KM, profile::saturatingAdd(KM, static_cast<int>(std::min<std::int64_t>(metres / 1000, INT32_MAX))));
+    if (iDistance != shownMetres) {
+        shownMetres = iDistance;
+        tv::store().setInt(keys::KMMetres, static_cast<int>(metres % 1000));
+        if (distanceText) distanceText->text = distanceLabel(iDistance);
+    }
     if (now.y <= -15.0f && tv::loadedSceneName() != "DriftArena") lift(object(), 40.0f);
+}
+
+std::string DistanceCalculator::distanceLabel(int metres) {
+    const int tenths = std::max(metres, 0) / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " KM";
 }
 
 void CarJumper::onUpdate() {

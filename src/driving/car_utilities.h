@@ -1,22 +1,32 @@
 // Small components of the driving scenes: odometer, jump, reset and repair buttons, tail
 // lights, look-at objects.
 #pragma once
+#include <string>
+
 #include "platform/object.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "platform/vehicle.h"
 
-/// The odometer on the player car: adds the drive's whole kilometres to "KM"; lifts a car
-/// that fell under the map.
+/// The odometer on the player car: adds the drive's distance to "KM" (whole kilometres) and
+/// "KMMetres" (the metres past them, carried into the next drive), shows this drive's
+/// distance on "Text_Distance"; lifts a car that fell under the map.
 class DistanceCalculator : public tv::Component {
 public:
     float distanceTravelled = 0.0f;       ///< world distance this drive, metres
     int iDistance = 0;                    ///< ceiling(distanceTravelled * 1.2), odometer metres
+    tv::Ref<tv::Text> distanceText;       ///< this drive's distance, "1.4 KM" (found at start)
     void onStart() override;
     void onUpdate() override;
+
+    /// Odometer metres as the driving screen shows them: tenths of a kilometre, "0.9 KM".
+    static std::string distanceLabel(int metres);
 
 private:
     tv::Vec3 lastPosition;
     int KM = 0;                           ///< "KM" when the drive began
+    int metresBefore = 0;                 ///< "KMMetres" when the drive began, 0..999
+    int shownMetres = -1;                 ///< the distance the text and "KMMetres" last got
 };
 
 /// Lifts its object by jumpDistance when J goes down.

@@ -7,7 +7,6 @@
 #include "platform/store.h"
 #include "platform/time.h"
 #include "profile/keys.h"
-#include "profile/stored_int.h"
 
 namespace {
 bool inFirstArena() { return tv::loadedSceneName() == "DriftArena"; }
@@ -20,8 +19,9 @@ void para::onStart() {
 }
 
 void para::onUpdate() {
-    if (tv::keyDown(tv::Key::Escape)) pauseOn = !pauseOn;
     isGameOver = driftingScript && driftingScript->isGameOver;
+    // After the bell the game-over panel is the way out: the back key pauses nothing.
+    if (tv::keyDown(tv::Key::Escape) && !isGameOver) pauseOn = !pauseOn;
     if (pauseOn) {
         if (dashboardCanvas) dashboardCanvas->setActive(false);
         tv::setTimeScale(0.0f);
@@ -37,7 +37,7 @@ void para::refreshLabels() {
 }
 
 void para::creditEarnedMoney() {
-    if (driftingScript) profile::addToStoredInt(keys::Money, driftingScript->earnedMoney);
+    if (driftingScript) driftingScript->creditRun();
 }
 
 void para::PauseButton() { pauseOn = true; }
@@ -49,7 +49,7 @@ void para::Resume() {
 
 void para::Restart() {
     tv::setTimeScale(1.0f);
-    if (inFirstArena() && isGameOver) creditEarnedMoney();
+    creditEarnedMoney();
     pauseOn = false;
     isGameOver = false;
     tv::loadScene(tv::loadedSceneName());

@@ -5,7 +5,7 @@
 class CarDrifting;
 
 /// Pause and resume without a panel of its own; restart and return credit the drift run's
-/// earned money as they leave.
+/// earned money as they leave (once per run, whichever way out is taken first).
 class para : public tv::Component {
 public:
     tv::Ref<tv::Object> dashboardCanvas;  ///< the on-screen dashboard
@@ -15,7 +15,7 @@ public:
     void onUpdate() override;
     void PauseButton();                   ///< pause
     void Resume();                        ///< unpause; in "DriftArena" refresh the drift labels
-    void Restart();                       ///< in "DriftArena" after the run: credit, then reload
+    void Restart();                       ///< credit what the run earned, then reload
     void ReturnMenu();                    ///< credit what the run earned, then load "Garage"
     void RateUs();                        ///< opens the empty address
     void Facebook();

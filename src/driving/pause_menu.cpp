@@ -54,7 +54,7 @@ void PauseMenu::onStart() {
 }
 
 void PauseMenu::onUpdate() {
-    if (tv::keyDown(tv::Key::Escape)) pauseOn = !pauseOn;
+    if (tv::keyDown(tv::Key::Escape) && !driftRunOver()) pauseOn = !pauseOn;
     if (pauseOn) {
         setShown(dashboardCanvas, false);
         setShown(pauseCanvas, true);
@@ -77,7 +77,18 @@ void PauseMenu::Resume() {
     if (isDriftArena(tv::loadedSceneName())) refreshDriftLabels();
 }
 
+CarDrifting* PauseMenu::driftRun() const {
+    return playerCar ? playerCar->getComponent<CarDrifting>() : nullptr;
+}
+
+bool PauseMenu::driftRunOver() const {
+    const CarDrifting* run = driftRun();
+    return run && run->isGameOver;
+}
+
 void PauseMenu::leaveTo(const std::string& scene) {
+    // A drift run is paid as it is left, unless the bell already paid it.
+    if (CarDrifting* run = driftRun()) run->creditRun();
     tv::setTimeScale(1.0f);
     setShown(loadingScreen, true);
     pauseOn = false;

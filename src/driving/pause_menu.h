@@ -7,6 +7,8 @@
 #include "platform/object.h"
 #include "platform/ui.h"
 
+class CarDrifting;
+
 /// Pauses and resumes the drive (back key or buttons), restarts it or returns to the garage
 /// behind the loading screen, and offers the control, music and sound settings again.
 class PauseMenu : public tv::Component {
@@ -42,6 +44,8 @@ public:
 private:
     void applyScheme(int row);                ///< 0 steering wheel, 1 buttons, 2 tilt
     void leaveTo(const std::string& scene);
+    CarDrifting* driftRun() const;            ///< the player car's drift scoring, in the arenas
+    bool driftRunOver() const;                ///< the arena's clock has run out
     tv::Ref<tv::Object> playerCar;
 };
 

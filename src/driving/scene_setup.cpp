@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "driving/pause_menu.h"
 #include "platform/app.h"
 #include "platform/store.h"
 #include "platform/traffic.h"
@@ -9,6 +10,9 @@
 #include "profile/keys.h"
 
 void CarSpawner::onCreate() {
+    // The handling settings outlive the scene: each drive sets the one it needs.
+    tv::vehicleSettings().handlingPreset =
+        isDriftArena(tv::loadedSceneName()) ? tv::HandlingPreset::Drift : tv::HandlingPreset::Default;
     carNumber = tv::store().getInt(keys::SelectedCar);
     if (cars.empty()) {
         tv::logLine("driving: the car spawner of \"" + tv::loadedSceneName() + "\" holds no car templates");

@@ -68,7 +68,7 @@ void CarOwnershipController::onUpdate() {
 
     money = store.getInt(keys::Money);
     km = store.getInt(keys::KM);
-    if (kmText) kmText->text = std::to_string(store.getInt(keys::KM));
+    if (kmText) kmText->text = std::to_string(store.getInt(keys::KM)) + " KM";
     if (moneyText) moneyText->text = std::to_string(store.getInt(keys::Money));
     if (neededKmText) neededKmText->text = std::to_string(entry(neededKm, currentCar)) + " KM";
     if (neededMoneyText) neededMoneyText->text = std::to_string(entry(neededMoney, currentCar));

@@ -25,8 +25,9 @@ public:
     tv::Ref<tv::Object> colors;                      ///< the paint colour buttons
     tv::Ref<tv::Text> reachText;                     ///< word beside the distance requirement
     tv::Ref<tv::Object> reachMoneyIcon;              ///< money symbol beside the price
+    tv::Ref<tv::Text> separatorText;                 ///< "and" between the price and the distance
     tv::Ref<tv::Text> neededMoneyText, neededKmText, neededPackageText;
-    tv::Ref<tv::Text> kmText, moneyText;             ///< the player's distance and money
+    tv::Ref<tv::Text> kmText, moneyText;             ///< the player's distance (with its unit) and money
     std::vector<int> neededKm;                       ///< kilometres required, per car index
     std::vector<int> neededMoney;                    ///< price, per car index
     tv::Ref<tv::Object> giftCarText;                 ///< how the gift car is won (shown on car 10)

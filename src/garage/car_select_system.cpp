@@ -27,6 +27,7 @@ void CarSelectSystem::onStart() {
     currentCar = validIndex(tv::store().getInt(keys::SelectedCar));
     ShowSelectedCar();
     menuScript = object().getComponent<MenuScript>();
+    CheckRequirements();   // the car on show when the garage opens, as the arrows would
 }
 
 void CarSelectSystem::onUpdate() {
@@ -85,6 +86,7 @@ void CarSelectSystem::CheckRequirements() {
     show(panel.neededMoneyText, !package);
     show(panel.neededPackageText, package);
     show(panel.reachText, !package);
+    show(panel.separatorText, !package);   // it joins the price and the distance, nothing else
     if (panel.reachMoneyIcon) panel.reachMoneyIcon->setActive(!package);
     if (!package || !panel.neededPackageText) return;
     switch (info->neededPackageType) {

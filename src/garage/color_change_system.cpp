@@ -1,5 +1,6 @@
 #include "garage/color_change_system.h"
 
+#include "garage/car_paint.h"
 #include "garage/car_select_system.h"
 #include "garage/menu_script.h"
 #include "platform/vehicle.h"
@@ -17,6 +18,37 @@ tv::Color ColorChangeSystem::smokeColour(int index) {
     return index >= 0 && index < 6 ? kSmoke[index] : tv::Color{};
 }
 
+void ColorChangeSystem::onCreate() {
+    for (const auto& m : spoilerMaterials) authoredSpoiler_.push_back(m ? m->color : tv::Color{});
+    if (!script) return;
+    for (size_t i = 0; i < materials.size() && i < script->cars.size(); ++i)
+        if (materials[i] && script->cars[i])
+            if (auto stored = carPaint::storedBody(script->cars[i]->name())) materials[i]->color = *stored;
+}
+
+void ColorChangeSystem::onUpdate() {
+    // The spoilers of every car share one pair of materials: they wear the paint of the car
+    // on show (the carousel's index may name another car while the menu shows the driven one).
+    if (!script) return;
+    const tv::Object* shown = nullptr;
+    for (const auto& car : script->cars)
+        if (car && car->activeSelf()) {
+            shown = car.get();
+            break;
+        }
+    if (shown != spoilerPaintCar_) showSpoilerPaintOf(shown);
+}
+
+void ColorChangeSystem::showSpoilerPaintOf(const tv::Object* car) {
+    spoilerPaintCar_ = car;
+    const std::optional<tv::Color> stored = car ? carPaint::storedSpoiler(car->name()) : std::nullopt;
+    for (size_t i = 0; i < spoilerMaterials.size(); ++i) {
+        if (!spoilerMaterials[i]) continue;
+        if (stored && i < 2) spoilerMaterials[i]->color = *stored;
+        else if (i < authoredSpoiler_.size()) spoilerMaterials[i]->color = authoredSpoiler_[i];
+    }
+}
+
 void ColorChangeSystem::paint(tv::Color bodyOrSpoiler, tv::Color smoke, bool setWhichCar) {
     if (!menuScript || !script) return;
     if (menuScript->customizeOn && menuScript->smokeOn) {
@@ -26,11 +58,14 @@ void ColorChangeSystem::paint(tv::Color bodyOrSpoiler, tv::Color smoke, bool set
     } else if (menuScript->customizeOn) {
         for (size_t i = 0; i < 2 && i < spoilerMaterials.size(); ++i)
             if (spoilerMaterials[i]) spoilerMaterials[i]->color = bodyOrSpoiler;
+        if (tv::Object* car = script->carAt(script->currentCar)) carPaint::storeSpoiler(car->name(), bodyOrSpoiler);
     } else {
         int index = script->currentCar;
         if (setWhichCar) whichCar = index;
-        if (index >= 0 && index < static_cast<int>(materials.size()) && materials[static_cast<size_t>(index)])
+        if (index >= 0 && index < static_cast<int>(materials.size()) && materials[static_cast<size_t>(index)]) {
             materials[static_cast<size_t>(index)]->color = bodyOrSpoiler;
+            if (tv::Object* car = script->carAt(index)) carPaint::storeBody(car->name(), bodyOrSpoiler);
+        }
     }
 }
 

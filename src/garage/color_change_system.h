@@ -21,6 +21,8 @@ public:
     tv::Ref<tv::Object> palette;                             ///< the colour-picker panel
     int whichCar = 0;                                        ///< car the last body-paint press painted
 
+    void onCreate() override;    ///< each car's stored body paint
+    void onUpdate() override;    ///< the spoilers take the stored paint of the car on show
     void changeColor(const std::string& color);  ///< a colour button: a preset name or "Palette"
     void PickerCallback(tv::Color c);            ///< each colour picked on the palette
 
@@ -31,4 +33,7 @@ public:
 
 private:
     void paint(tv::Color bodyOrSpoiler, tv::Color smoke, bool setWhichCar);
+    void showSpoilerPaintOf(const tv::Object* car);
+    std::vector<tv::Color> authoredSpoiler_;    ///< the spoiler colours of a car never painted
+    const tv::Object* spoilerPaintCar_ = nullptr; ///< the car whose paint the spoilers show
 };

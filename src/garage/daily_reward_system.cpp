@@ -39,6 +39,11 @@ void dailyRewardSystem::onCreate() {
 void dailyRewardSystem::LoadDate() {
     tv::PreferenceStore& store = tv::store();
     daysCounter = store.getInt(keys::NumberOfDays);
+    if (daysCounter < 0 || daysCounter > 7) {
+        // Outside the week no day button could be pressed again.
+        tv::logLine("daily reward: stored NumberOfDays " + std::to_string(daysCounter) + " is outside 0..7; clamped");
+        daysCounter = daysCounter < 0 ? 0 : 7;
+    }
     if (!store.hasKey(keys::LastGiftDateTime)) return;
     const std::string text = store.getString(keys::LastGiftDateTime);
     if (auto parsed = tv::parseLongDate(text)) {
@@ -122,7 +127,7 @@ void dailyRewardSystem::GetGift(int money) {
     canUserGetGift = false;
 }
 
-void dailyRewardSystem::paraekle(int money) { profile::addToStoredInt(keys::Money, profile::wrappingAdd(money, 1000)); }
+void dailyRewardSystem::paraekle(int money) { profile::addToStoredInt(keys::Money, profile::saturatingAdd(money, 1000)); }
 
 void dailyRewardSystem::Delete() {
     tv::store().deleteAll();

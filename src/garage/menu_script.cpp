@@ -123,7 +123,10 @@ void MenuScript::Garage() {
     setShown(garageMenu, true);
     setShown(buttons, false);
     setShown(backButton, true);
-    if (carSelectSystem) carSelectSystem->currentCar = carSelectSystem->validIndex(tv::store().getInt(keys::SelectedCar));
+    if (carSelectSystem) {
+        carSelectSystem->currentCar = carSelectSystem->validIndex(tv::store().getInt(keys::SelectedCar));
+        carSelectSystem->CheckRequirements();
+    }
 }
 
 void MenuScript::Back() {

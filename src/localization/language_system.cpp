@@ -49,7 +49,7 @@ const Entry kLabels[] = {
     {&L::saveText, {"Kaydet", "Sparen", "Save"}},
     {&L::toUnlockText, {"AÇMAK iÇiN", "AUFSCHLIESSEN", "TO UNLOCK"}},
     {&L::reachText, {"-Ulaş", "-Erreichen", "-Reach"}},
-    {&L::orText, {"ya da", "oder", "or"}},
+    {&L::orText, {"ve", "und", "and"}},
     {&L::fiveDayText, {"5 gün ard arda oyuna giriş yapın.", "Melden Sie sich am Spiel für 5 Tage an.", "Log in to the game for 5 days."}},
     {&L::insufficientMoneyText, {"Yetersiz para ya da KM", "Nicht genügend geld oder KM", "Insufficient money or KM"}},
     {&L::carText, {"Araba", "Auto", "Car"}},
@@ -71,14 +71,18 @@ const char* const kCodes[3] = {"TR", "ALM", "ENG"};
 
 } // namespace
 
-void languageSystem::onCreate() {
+void languageSystem::onCreate() { applyStored(); }
+
+// Again before the first frame, for the panels built after this component.
+void languageSystem::onStart() { applyStored(); }
+
+void languageSystem::applyStored() {
+    // A missing or unknown code becomes English (and is stored so); a known one is kept.
     const std::string code = tv::store().getString(keys::Language);
     if (code == "TR") SetTurkish();
     else if (code == "ALM") SetGerman();
     else SetEnglish();
 }
-
-void languageSystem::onStart() { SetEnglish(); }
 
 void languageSystem::changeLanguage(const std::string& language) {
     if (language == "Turkish") SetTurkish();

@@ -1,6 +1,6 @@
 // The main menu's text catalogue: writes the labels of the garage's panels in Turkish,
-// German or English and stores the language code. Each garage load starts in the stored
-// language and switches to English before the first frame.
+// German or English and stores the language code. Each garage load shows the stored
+// language; a missing or unknown code becomes English.
 #pragma once
 #include <string>
 #include <vector>
@@ -25,12 +25,13 @@ public:
     tv::Ref<tv::Text> carText, loadingText;
 
     void onCreate() override;    ///< the stored language
-    void onStart() override;     ///< English, whatever was stored
+    void onStart() override;     ///< the stored language again
     void changeLanguage(const std::string& language); ///< "Turkish", "German", anything else English
     void SetTurkish();
     void SetGerman();
     void SetEnglish();
 
 private:
+    void applyStored();          ///< "TR", "ALM", else English (stored as "ENG")
     void apply(int language);    ///< 0 Turkish, 1 German, 2 English
 };

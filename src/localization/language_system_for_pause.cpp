@@ -45,16 +45,17 @@ void put(const tv::Ref<tv::Text>& label, const char* text) {
 
 } // namespace
 
-void languageSystemForPause::onCreate() {
+void languageSystemForPause::onCreate() { applyStored(); }
+
+// Again before the first frame, for the texts found after this component was created.
+void languageSystemForPause::onStart() { applyStored(); }
+
+void languageSystemForPause::applyStored() {
+    // A missing or unknown code becomes English (and is stored so); a known one is kept.
     const std::string code = tv::store().getString(keys::Language);
     if (code == "TR") SetTurkish();
     else if (code == "ALM") SetGerman();
     else SetEnglish();
-}
-
-void languageSystemForPause::onStart() {
-    SetEnglish();
-    tv::store().setString(keys::Language, "ENG");
 }
 
 void languageSystemForPause::SetTurkish() { apply("TR", kTurkish); }

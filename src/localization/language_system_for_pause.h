@@ -4,7 +4,8 @@
 #include "platform/ui.h"
 
 /// Writes one language's texts into the driving scene's fixed labels: the stored language
-/// when created, English (stored as "ENG") before the first frame.
+/// when created and again before the first frame (a missing or unknown code: English, stored
+/// as "ENG").
 class languageSystemForPause : public tv::Component {
 public:
     tv::Ref<tv::Text> gamePausedText;           ///< pause panel title
@@ -32,5 +33,6 @@ public:
     struct Texts;                               ///< one language's texts
 
 private:
+    void applyStored();
     void apply(const char* code, const Texts& texts);
 };

@@ -6,7 +6,7 @@
 namespace keys {
 
 bool isCatalogueKey(std::string_view name) {
-    static constexpr std::array fixed = {FirstPlay, ChangedCars, Money, KM, SelectedCar, IdSpoiler, CheckPointMode,
+    static constexpr std::array fixed = {FirstPlay, ChangedCars, Money, KM, KMMetres, SelectedCar, IdSpoiler, CheckPointMode,
                                          HighScore, Language, Music, Sound, Gear, Units, ControlType, QualityLevel,
                                          ScreenWidth, ScreenHeight, NumberOfDays, LastGiftDateTime, ReceivedGiftCar,
                                          TesselAdsTimer, Rewarded, Block, AdvertisementCounter};

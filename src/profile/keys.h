@@ -12,6 +12,7 @@ inline constexpr std::string_view ChangedCars = "ChangedCars";    ///< int: not 
 // -- economy and progress --
 inline constexpr std::string_view Money = "Money";                ///< int: the player's money (1000 on a fresh profile)
 inline constexpr std::string_view KM = "KM";                      ///< int: whole kilometres driven, all drives
+inline constexpr std::string_view KMMetres = "KMMetres";          ///< int: odometer metres driven past "KM", 0..999
 inline constexpr std::string_view SelectedCar = "SelectedCar";    ///< int: car index the player drives
 inline constexpr std::string_view IdSpoiler = "idSpoiler";        ///< int: spoiler variant shared by all cars, 0 none
 inline constexpr std::string_view CheckPointMode = "CheckPointMode"; ///< int: 1 = the city drive is a checkpoint run
@@ -35,6 +36,15 @@ inline constexpr std::string_view TesselAdsTimer = "TesselAdsTimer"; ///< float:
 inline constexpr std::string_view Rewarded = "ödüllü";           ///< int: 1 = a rewarded video awaits its money
 inline constexpr std::string_view Block = "block";                ///< int: 1 = an interstitial is due
 inline constexpr std::string_view AdvertisementCounter = "AdvertisementadvertisementCounter"; ///< int: garage loads since the promotion image
+
+/// Paint of a car, stored beside the vehicle package's setup under the car object's name
+/// (float channels 0..1): "<CarName>.BodyR" ... ".BodyA", "<CarName>.SpoilerR" ... ".SpoilerA".
+inline std::string bodyPaint(std::string_view carName, char channel) {
+    return std::string(carName) + ".Body" + channel;
+}
+inline std::string spoilerPaint(std::string_view carName, char channel) {
+    return std::string(carName) + ".Spoiler" + channel;
+}
 
 /// "Car" + index: ownership flag of a car (1 owned).
 inline std::string car(int index) { return "Car" + std::to_string(index); }

@@ -20,6 +20,9 @@ void runFirstRunOrMigration(int currentCar) {
         store.setInt(keys::car(0), 1);
         store.setInt(keys::Money, 1000);
         store.setInt(keys::FirstPlay, 1);
+        // A profile made now has no ownership flags of the old car order: nothing to migrate,
+        // and the cars bought from now on must stay the cars bought.
+        store.setInt(keys::ChangedCars, 1);
         return;
     }
     if (store.getInt(keys::ChangedCars) != 0) return;

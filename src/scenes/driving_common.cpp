@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "garage/car_paint.h"
 #include "garage/check_settings.h"
 #include "driving/bonus_earner.h"
 #include "driving/car_drifting.h"
@@ -91,6 +92,16 @@ tv::Button& iconButton(std::string name, tv::Object& parent, kit::Rect r, const 
 
 // [SECTION] car templates
 
+CarMaterials paintedCarMaterials(int index) {
+    CarMaterials m = defaultCarMaterials(index);
+    const std::string name = carName(index);
+    if (auto body = carPaint::storedBody(name); body && m.body) m.body->color = *body;
+    if (auto spoiler = carPaint::storedSpoiler(name))
+        for (auto& material : m.spoiler)
+            if (material) material->color = *spoiler;
+    return m;
+}
+
 std::vector<tv::Prefab> playerCarTemplates(const CarTemplateKit& kit) {
     std::vector<tv::Prefab> out;
     const int pickupMoney = tv::configInt("driving.pickupMoney");
@@ -98,7 +109,7 @@ std::vector<tv::Prefab> playerCarTemplates(const CarTemplateKit& kit) {
     for (int i = 0; i < carCount(); ++i) {
         out.push_back({carName(i), [i, kit, pickupMoney, checkpointMoney](tv::Object& root) {
                            root.setTag("Player");
-                           buildCarModel(root, i, defaultCarMaterials(i));
+                           buildCarModel(root, i, paintedCarMaterials(i));
                            auto& body = root.addComponent<tv::BoxCollider>();
                            body.size = {1.8f, 1.3f, 4.4f};
                            body.center = {0, 0.75f, 0};
@@ -165,6 +176,7 @@ void buildDashboard(DrivingScene& s) {
     s.resetButton = &iconButton("Button_Reset", dash, {1180, 110, 80, 80}, "button_reset").object();
     iconButton("Button_Repair", dash, {1080, 110, 80, 80}, "button_repair");
     kit::label("Text_Speed", dash, {540, 640, 200, 60}, "0", 40).object().addComponent<SpeedDisplay>();
+    kit::label("Text_Distance", dash, {540, 606, 200, 34}, "0.0 KM", 24);   // the odometer writes it
 }
 
 // Pause panel; returns it. Its captions are the text catalogue's.

@@ -9,6 +9,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "scenes/cars.h"
 
 class PauseMenu;
 class languageSystemForPause;
@@ -21,6 +22,8 @@ struct CarTemplateKit {
     bool trafficActive = true;    ///< the TrafficSpawner child starts active
     float driftSeconds = 100.0f;  ///< length of a drift run
 };
+/// A car's materials in the paint the garage stored for it (authored colours where none).
+CarMaterials paintedCarMaterials(int index);
 /// One template per car index of the garage, in garage order, under the garage names.
 std::vector<tv::Prefab> playerCarTemplates(const CarTemplateKit& kit);
 

@@ -274,7 +274,8 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     moneyIcon.getComponent<tv::Image>()->sprite = "coin";
     panel.reachMoneyIcon = &moneyIcon;
     panel.neededMoneyText = &kit::label("Text_NeededMoney", needs, {60, 60, 270, 44}, "0", 30, {1, 0.85f, 0.2f, 1}, tv::TextAlign::Left);
-    lang.orText = &kit::label("Text_Or", needs, {10, 108, 320, 30}, "or", 22);
+    lang.orText = &kit::label("Text_Or", needs, {10, 108, 320, 30}, "and", 22);
+    panel.separatorText = lang.orText;
     // The caption ends next to the distance, whatever the language's word for it.
     tv::Text& reach = kit::label("Text_Reach", needs, {10, 146, 114, 40}, "-Reach", 24, {1, 1, 1, 1}, tv::TextAlign::Right);
     panel.reachText = &reach;

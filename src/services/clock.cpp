@@ -78,13 +78,19 @@ struct DeviceClock {
         locale = localeFromEnvironment();
         localeChosen = true;
     }
-    /// The long date formatter of the current locale: proleptic Gregorian in GMT, so that a
+    /// The long date formatter of the current locale: proleptic Gregorian (whatever calendar
+    /// the culture names) in GMT, so that a
     /// UDate maps one to one onto our local seconds; strict parsing.
     icu::DateFormat* format() {
         chooseLocaleIfNeeded();
         auto& slot = formats[locale];
         if (!slot) {
-            slot.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, icu::Locale(locale.c_str())));
+            // Written and read in the culture's Gregorian calendar: a lunisolar calendar's long
+            // date (a cyclic year name) does not name one day, so it would not read back.
+            icu::Locale culture(locale.c_str());
+            UErrorCode keywordStatus = U_ZERO_ERROR;
+            culture.setKeywordValue("calendar", "gregorian", keywordStatus);
+            slot.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, culture));
             if (!slot) {
                 logLine("clock: no long date format for locale " + locale);
                 return nullptr;
@@ -141,6 +147,10 @@ LocalDateTime civilFromDays(std::int64_t days) {
 
 // [Device clock]
 void setDeviceClock(LocalDateTime start) {
+    if (start.year < 1) {
+        logLine("clock: a clock before year 1 is refused; the clock is unchanged");
+        return;
+    }
     auto& c = deviceClock();
     std::lock_guard lock(c.mutex);
     c.startSeconds = toSeconds(start);
@@ -153,6 +163,11 @@ void advanceDeviceClock(double seconds) {
     auto& c = deviceClock();
     std::lock_guard lock(c.mutex);
     c.startIfNeeded();
+    const double moved = static_cast<double>(c.startSeconds) + std::floor(c.advanced + seconds);
+    if (moved < static_cast<double>(daysFromCivil(1, 1, 1) * kSecondsPerDay)) {
+        logLine("clock: a clock before year 1 is refused; the clock is unchanged");
+        return;
+    }
     c.advanced += seconds;
 }
 
@@ -260,7 +275,7 @@ std::optional<LocalDateTime> parseIsoDateTime(std::string_view text) {
             text[13] != ':' || !digits(14, 2, t.minute) || text[16] != ':' || !digits(17, 2, t.second))
             return std::nullopt;
     }
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > daysInMonth(t.year, t.month) || t.hour > 23 ||
+    if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > daysInMonth(t.year, t.month) || t.hour > 23 ||
         t.minute > 59 || t.second > 59)
         return std::nullopt;
     return t;

@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, CountTest,
                                            CountCase{"six", 6, 7, false},
                                            CountCase{"seven", 7, 8, true},
                                            CountCase{"negative", -5, -4, false},
-                                           // the top of 32 bits wraps round to the bottom
-                                           CountCase{"int_max", 2147483647, -2147483647 - 1, false}),
+                                           // the count stops at the top of 32 bits
+                                           CountCase{"int_max", 2147483647, 2147483647, true}),
                          [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PromotionTest, ArrivedImageWaitsForTheDailyRewardPanel) {

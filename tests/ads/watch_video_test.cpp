@@ -124,12 +124,12 @@ TEST_F(WatchVideoTest, RewardsPayTheRunningTotalUntilTheGarageReloads) {
     run("expect store Money == 70000");
 }
 
-TEST_F(WatchVideoTest, CreditWrapsRoundAtTheTopOfTheMoneyLikeEveryStoredNumber) {
+TEST_F(WatchVideoTest, CreditStopsAtTheTopOfTheMoneyLikeEveryStoredNumber) {
     start();
-    // 2147480000 + 10000 does not fit 32 bits: the money wraps round, and the game goes on.
+    // 2147480000 + 10000 does not fit 32 bits: the money stops at the top, and the game goes on.
     run("set store Money 2147480000\nset store ödüllü 1\nframes 1\n"
-        "expect store Money == -2147477296\nexpect store ödüllü == 0\n"
-        "set store ödüllü 1\nframes 1\nexpect store Money == -2147457296\nexpect scene Garage");
+        "expect store Money == 2147483647\nexpect store ödüllü == 0\n"
+        "set store ödüllü 1\nframes 1\nexpect store Money == 2147483647\nexpect scene Garage");
 }
 
 TEST_F(WatchVideoTest, VideoClosedBeforeItsEndPaysNothing) {

@@ -147,7 +147,7 @@ struct Drive {
 
 class Odometer : public ::testing::TestWithParam<Drive> {};
 
-TEST_P(Odometer, AddsWholeOdometerKilometres) {
+TEST_P(Odometer, AddsTheDrivesUpWithTheirRemainders) {
     DrivingSession d;
     for (float units : GetParam().drives) {
         d.load("DriftArena");
@@ -159,8 +159,10 @@ TEST_P(Odometer, AddsWholeOdometerKilometres) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, Odometer,
-                         ::testing::Values(Drive{{900.0f}, 1}, Drive{{800.0f}, 0}, Drive{{800.0f, 800.0f}, 0},
-                                           Drive{{1700.0f}, 2}));
+                         ::testing::Values(Drive{{900.0f}, 1}, Drive{{800.0f}, 0}, Drive{{800.0f, 800.0f}, 1},
+                                           Drive{{1700.0f}, 2},
+                                           // ten drives of 0.9 km each (901 odometer metres)
+                                           Drive{std::vector<float>(10, 750.0f), 9}));
 
 TEST(CarUtilities, TheJumpAndTheFallLiftCountAsDistance) {
     DrivingSession d;
@@ -252,5 +254,40 @@ TEST_P(LookAtSigns, FaceTheCameraOrVanishInACheckpointRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LookAtSigns, ::testing::Values(0, 1));
+
+} // namespace
+
+namespace {
+
+// A gentle turn at city speed: the car's heading and place after it.
+struct Turn {
+    tv::Vec3 position;
+    tv::Vec3 forward;
+};
+
+Turn gentleTurn(DrivingSession& d) {
+    d.load("City");
+    d.run("drive throttle 1");
+    d.frames(120);
+    d.run("drive steer 0.15");
+    d.frames(60);
+    return {d.player()->position(), d.player()->forward()};
+}
+
+TEST(Handling, TheCityDrivesAsFreshAfterAnArena) {
+    DrivingSession fresh;
+    const Turn before = gentleTurn(fresh);
+    EXPECT_EQ(tv::vehicleSettings().handlingPreset, tv::HandlingPreset::Default);
+
+    DrivingSession after;
+    after.load("DriftArena");
+    after.frames(5);
+    EXPECT_EQ(tv::vehicleSettings().handlingPreset, tv::HandlingPreset::Drift);
+    after.run("drive throttle 0");
+    const Turn turn = gentleTurn(after);
+    EXPECT_EQ(tv::vehicleSettings().handlingPreset, tv::HandlingPreset::Default);
+    EXPECT_NEAR(tv::distance(turn.position, before.position), 0.0f, 0.05f);
+    EXPECT_NEAR(tv::dot(turn.forward, before.forward), 1.0f, 1e-4f);
+}
 
 } // namespace

@@ -1,6 +1,7 @@
 // Drift scoring on the real arena: the seconds shown, the tiers and their per-frame bonus,
 // the piled-up repeating calls, collisions, the end of the clock, the high score.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "driving/car_drifting.h"
@@ -132,16 +133,16 @@ TEST(DriftScoring, TheClockEndsTheRunOnce) {
     EXPECT_EQ(a.store().getInt("block"), 1);
     EXPECT_TRUE(a.car->showroom);
     EXPECT_EQ(a.drift->time, 0.0f);
-    a.drift->totalDriftPoint = 801.0f;   // banked after the end: shown, not credited
     a.frames(30);
     EXPECT_EQ(a.store().getInt("Money"), money + 101);
-    EXPECT_EQ(a.drift->earnedMoney, 201);
-    EXPECT_EQ(a.text("Text_MoneyEarned"), "201");
-    EXPECT_EQ(a.text("TotalPoint_Text"), "Points : 401");   // no longer updated
-    EXPECT_EQ(a.text("TimeLeft_Text"), "Time: -1");
+    EXPECT_EQ(a.drift->earnedMoney, 101);
+    EXPECT_EQ(a.text("Text_MoneyEarned"), "101");
+    EXPECT_EQ(a.text("TotalPoint_Text"), "Points : 401");
+    EXPECT_LT(a.drift->time, -0.9f);                     // the clock runs on below zero
+    EXPECT_EQ(a.text("TimeLeft_Text"), "Time: 0");      // and its text stops at 0
 }
 
-TEST(DriftScoring, TimeRunningOutInADriftCreditsTheTotalBeforeIt) {
+TEST(DriftScoring, ADriftInProgressAtTheBellIsPaidAsThePanelShowsIt) {
     Arena a;
     a.enter();
     a.startDrift();
@@ -149,11 +150,34 @@ TEST(DriftScoring, TimeRunningOutInADriftCreditsTheTotalBeforeIt) {
     ASSERT_TRUE(a.car->isDrifting());
     a.drift->totalDriftPoint = 100.0f;
     const float current = a.drift->currentDriftPoint;
+    ASSERT_GT(current, 0.0f);
     a.drift->time = 0.01f;
     const int money = a.store().getInt("Money");
     a.frames(1);
-    EXPECT_EQ(a.store().getInt("Money"), money + 25);
-    EXPECT_GE(a.drift->totalDriftPoint, 100.0f + current);
+    const int paid = a.store().getInt("Money") - money;
+    EXPECT_EQ(paid, static_cast<int>(std::ceil((100.0f + current) * 0.25f)));
+    // the car slides on after the bell: it earns nothing more
+    for (int f = 0; f < 600 && !a.shown("Canvas_GameOver"); ++f) a.frames(1);
+    ASSERT_TRUE(a.shown("Canvas_GameOver"));
+    EXPECT_EQ(a.text("Text_MoneyEarned"), std::to_string(paid));
+    EXPECT_EQ(a.text("Text_Score"), std::to_string(static_cast<long>(std::ceil(100.0f + current))));
+    EXPECT_EQ(a.store().getInt("Money") - money, paid);
+    EXPECT_FALSE(a.shown("CurrentPoint_Text"));
+}
+
+TEST(DriftScoring, NoPointsAccrueWhilePaused) {
+    Arena a;
+    a.enter();
+    a.startDrift();
+    a.frames(45);
+    ASSERT_TRUE(a.car->isDrifting());
+    a.drift->currentDriftPoint = 320.0f;   // past the tier where every frame adds 4
+    a.pause();
+    ASSERT_EQ(tv::timeScale(), 0.0f);
+    const float current = a.drift->currentDriftPoint;
+    const float total = a.drift->totalDriftPoint;
+    a.frames(60);
+    EXPECT_EQ(a.drift->currentDriftPoint + a.drift->totalDriftPoint, current + total);
 }
 
 TEST(DriftScoring, TheFallResetPutsTheCarBack) {
@@ -211,41 +235,84 @@ TEST(GameOver, ThePanelWaitsForTheCarToSlowDown) {
     EXPECT_TRUE(a.shown("Canvas_GameOver"));
 }
 
-struct Leaving {
-    const char* scene;
-    bool over;
-    bool restart;        // else return to the garage
-    int credited;        // earned money is 100
+// Every way out of a drift run, before and after the bell, with and without a drift in
+// progress: the run is paid exactly once, what the game-over panel shows when it is up.
+enum class Way { GameOverRestart, GameOverMenu, BackKeyThenMenu, PauseRestart, PauseReturn, Quit };
+
+struct Exit {
+    const char* name;
+    bool atBell;         // the clock runs out first
+    bool drifting;       // a drift in progress at the bell (or at the exit)
+    Way way;
 };
 
-class ParaCredit : public ::testing::TestWithParam<Leaving> {};
+class ExitPaysOnce : public ::testing::TestWithParam<Exit> {};
 
-TEST_P(ParaCredit, AsThePauseControllerSays) {
-    const Leaving l = GetParam();
+TEST_P(ExitPaysOnce, WhateverWayOut) {
+    const Exit e = GetParam();
     Arena a;
-    a.enter(l.scene);
-    a.drift->totalDriftPoint = 400.0f;
-    if (l.over) a.drift->time = 0.01f;
-    a.frames(2);   // para sees the end a frame later
+    a.enter(e.atBell ? "DriftArena" : "DriftArena2");
+    if (e.drifting) {
+        a.startDrift();
+        a.frames(45);
+        ASSERT_TRUE(a.car->isDrifting());
+    }
+    a.drift->totalDriftPoint += 400.0f;
     const int money = a.store().getInt("Money");
-    auto* p = a.object("GameController")->getComponent<para>();
-    if (l.restart) p->Restart();
-    else p->ReturnMenu();
-    EXPECT_EQ(a.store().getInt("Money"), money + l.credited);
-    a.frames(1);
-    EXPECT_EQ(a.engine().sceneName(), l.restart ? l.scene : "Garage");
+    int expected = 0;
+    if (e.atBell) {
+        a.drift->time = 0.01f;
+        a.frames(1);
+        ASSERT_TRUE(a.drift->isGameOver);
+        for (int f = 0; f < 600 && !a.shown("Canvas_GameOver"); ++f) a.frames(1);
+        ASSERT_TRUE(a.shown("Canvas_GameOver"));
+        expected = std::stoi(a.text("Text_MoneyEarned"));
+    } else {
+        a.run("click Button_Pause");
+        a.frames(1);
+        ASSERT_TRUE(a.shown("Panel_Pause"));
+        expected = static_cast<int>(std::ceil((a.drift->totalDriftPoint + a.drift->currentDriftPoint) * 0.25f));
+    }
+    ASSERT_GT(expected, 0);
+    switch (e.way) {
+    case Way::GameOverRestart: a.run("click Button_GameOverRestart"); break;
+    case Way::GameOverMenu: a.run("click Button_GameOverMenu"); break;
+    case Way::BackKeyThenMenu:
+        a.pause();
+        EXPECT_FALSE(a.shown("Panel_Pause"));   // after the bell the back key opens nothing
+        EXPECT_EQ(tv::timeScale(), 1.0f);
+        a.run("click Button_GameOverMenu");
+        break;
+    case Way::PauseRestart: a.run("click Button_Restart"); break;
+    case Way::PauseReturn: a.run("click Button_ReturnMenu"); break;
+    case Way::Quit: a.engine().runQuitSteps(); break;
+    }
+    a.frames(3);
+    EXPECT_EQ(a.store().getInt("Money"), money + expected);
+    if (e.way != Way::Quit) EXPECT_EQ(tv::timeScale(), 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pause, ParaCredit,
-                         ::testing::Values(Leaving{"DriftArena", true, true, 100}, Leaving{"DriftArena", false, true, 0},
-                                           Leaving{"DriftArena1", true, true, 0}, Leaving{"DriftArena2", false, false, 100},
-                                           Leaving{"DriftArena", true, false, 100}));
+INSTANTIATE_TEST_SUITE_P(
+    Exits, ExitPaysOnce,
+    ::testing::Values(Exit{"bell_restart", true, false, Way::GameOverRestart},
+                      Exit{"bell_drifting_restart", true, true, Way::GameOverRestart},
+                      Exit{"bell_menu", true, false, Way::GameOverMenu},
+                      Exit{"bell_drifting_menu", true, true, Way::GameOverMenu},
+                      Exit{"bell_back_key", true, false, Way::BackKeyThenMenu},
+                      Exit{"bell_drifting_back_key", true, true, Way::BackKeyThenMenu},
+                      Exit{"bell_quit", true, false, Way::Quit},
+                      Exit{"bell_drifting_quit", true, true, Way::Quit},
+                      Exit{"pause_restart", false, false, Way::PauseRestart},
+                      Exit{"pause_drifting_restart", false, true, Way::PauseRestart},
+                      Exit{"pause_return", false, false, Way::PauseReturn},
+                      Exit{"pause_drifting_return", false, true, Way::PauseReturn},
+                      Exit{"quit_mid_run", false, false, Way::Quit},
+                      Exit{"quit_drifting_mid_run", false, true, Way::Quit}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Pause, PausedFramesKeepTheDashboardHiddenAfterTheRun) {
+TEST(Pause, PausedFramesKeepTheDashboardHidden) {
     Arena a;
     a.enter();
-    a.drift->time = 0.01f;
-    a.frames(1);
     a.pause();
     a.frames(3);
     EXPECT_EQ(tv::timeScale(), 0.0f);
@@ -253,29 +320,8 @@ TEST(Pause, PausedFramesKeepTheDashboardHiddenAfterTheRun) {
     EXPECT_TRUE(a.shown("Panel_Pause"));
     a.pause();
     a.frames(1);
-    EXPECT_FALSE(a.shown("Canvas_Dashboard"));   // the run is over
+    EXPECT_TRUE(a.shown("Canvas_Dashboard"));
     EXPECT_EQ(tv::timeScale(), 1.0f);
 }
 
 } // namespace
-
-class LeavingAPausedRun : public ::testing::TestWithParam<const char*> {};
-
-// After the run the back key pauses both controllers; the game-over panel stays on top and
-// its buttons leave from the paused game.
-TEST_P(LeavingAPausedRun, TheNextSceneRunsUnpaused) {
-    Arena a;
-    a.enter();
-    a.drift->time = 0.01f;
-    a.frames(2);
-    ASSERT_TRUE(a.shown("Canvas_GameOver"));
-    a.pause();
-    ASSERT_EQ(tv::timeScale(), 0.0f);
-    a.run(std::string("click ") + GetParam());
-    a.frames(1);
-    EXPECT_EQ(tv::timeScale(), 1.0f);
-    a.frames(1);
-    EXPECT_EQ(tv::timeScale(), 1.0f);
-}
-
-INSTANTIATE_TEST_SUITE_P(Pause, LeavingAPausedRun, ::testing::Values("Button_GameOverMenu", "Button_GameOverRestart"));

@@ -61,15 +61,16 @@ TEST_F(GarageTest, ParaekleAddsTheAmountAndAThousand) {
     calendar().paraekle(500);
     EXPECT_EQ(store().getInt("Money"), 2500);
     EXPECT_EQ(store().getInt("NumberOfDays"), 0);
-    // money has no bound: past the top of 32 bits it wraps round
+    // the money stops at the top of 32 bits, and so does the amount with its thousand
     store().setInt("Money", 2147482148);
     calendar().paraekle(500);
-    EXPECT_EQ(store().getInt("Money"), -2147483648);
+    EXPECT_EQ(store().getInt("Money"), 2147483647);
+    store().setInt("Money", 0);
     calendar().paraekle(2147483647);
-    EXPECT_EQ(store().getInt("Money"), 999);
+    EXPECT_EQ(store().getInt("Money"), 2147483647);
 }
 
-TEST_F(GarageTest, ARewardPastTheTopOfTheMoneyWrapsRound) {
+TEST_F(GarageTest, ARewardPastTheTopOfTheMoneyStopsAtTheTop) {
     profile_.prepare([](tv::SqliteStore& s) {
         s.setInt("NumberOfDays", 5);
         s.setString("LastGiftDateTime", "December 22, 2026");
@@ -78,7 +79,7 @@ TEST_F(GarageTest, ARewardPastTheTopOfTheMoneyWrapsRound) {
     open();
     store().setInt("Money", 2147480000);
     press("Button_Day6");   // 6000
-    EXPECT_EQ(store().getInt("Money"), -2147481296);
+    EXPECT_EQ(store().getInt("Money"), 2147483647);
 }
 
 TEST_F(GarageTest, AnUnreadableStoredDateIsLoggedAndCountsAsNeverCollected) {
@@ -110,3 +111,45 @@ TEST_F(GarageTest, ACollectedTileTakesTheReceivedTint) {
 }
 
 } // namespace
+
+TEST_F(GarageTest, ALunisolarCulturePaysDayOneOncePerDay) {
+    keepCalendar();
+    const std::string culture = "ko_KR@calendar=dangi";
+    open("2026-12-23T09:00:00", culture);
+    ASSERT_TRUE(calendar().canUserGetGift);
+    press("Button_Day1");
+    const int money = store().getInt("Money");
+    close();
+    open("2026-12-23T18:00:00", culture);
+    EXPECT_FALSE(calendar().canUserGetGift);
+    EXPECT_EQ(store().getInt("Money"), money);
+    close();
+    open("2026-12-24T08:00:00", culture);   // the next day: day 2
+    EXPECT_TRUE(calendar().canUserGetGift);
+    EXPECT_EQ(calendar().daysCounter, 1);
+}
+
+struct StoredDays {
+    int stored;
+    int loaded;
+};
+
+class DaysOutsideTheWeek : public GarageTest, public ::testing::WithParamInterface<StoredDays> {};
+
+// The last reward was yesterday: the loaded count decides which day is offered.
+TEST_P(DaysOutsideTheWeek, AreClampedWhenLoaded) {
+    profile_.prepare([](tv::SqliteStore& s) {
+        s.setInt("NumberOfDays", GetParam().stored);
+        s.setString("LastGiftDateTime", "December 22, 2026");
+    });
+    keepCalendar();
+    open();
+    const int due = GetParam().loaded == 7 ? 0 : GetParam().loaded;   // a finished week starts again
+    EXPECT_EQ(calendar().daysCounter, due);
+    EXPECT_TRUE(object("Button_Day" + std::to_string(due + 1)).isShown());
+    press("Button_Day" + std::to_string(due + 1));
+    EXPECT_EQ(store().getInt("NumberOfDays"), due + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calendar, DaysOutsideTheWeek,
+                         ::testing::Values(StoredDays{9, 7}, StoredDays{-2, 0}, StoredDays{3, 3}));

@@ -172,3 +172,60 @@ TEST_F(GarageTest, AStoredSpoilerACarDoesNotHaveShowsItWithoutASpoiler) {
 }
 
 } // namespace
+
+namespace {
+
+tv::Color materialOf(tv::Object& car, const char* part) {
+    tv::Object* o = car.findChild(part);
+    EXPECT_NE(o, nullptr) << part;
+    return o ? o->getComponent<tv::Renderer>()->material->color : tv::Color{};
+}
+
+tv::Color spoilerBladeOf(tv::Object& car) {
+    tv::Object* group = car.findChild("Spoilers");
+    tv::Object* wing = group ? group->findChild("Spoiler_2") : nullptr;
+    tv::Object* blade = wing ? wing->findChild("Blade") : nullptr;
+    EXPECT_NE(blade, nullptr);
+    return blade ? blade->getComponent<tv::Renderer>()->material->color : tv::Color{};
+}
+
+} // namespace
+
+TEST_F(GarageTest, PaintLastsPerCarAcrossARestartAndReachesTheRoad) {
+    open();
+    const tv::Color red = paint().colors[2], blue = paint().colors[3];
+    const tv::Color authoredBody1 = paint().materials[1]->color;
+    const tv::Color authoredSpoiler = paint().spoilerMaterials[0]->color;
+    press("Button_Garage");
+    frames(1);
+    press("Button_Color_Red");           // Nomad's body
+    press("Button_Customize");
+    frames(1);
+    press("Button_Color_Blue");          // Nomad's spoilers
+    close();
+
+    open();
+    EXPECT_TRUE(same(paint().materials[0]->color, red));
+    EXPECT_TRUE(same(paint().materials[1]->color, authoredBody1));
+    EXPECT_TRUE(same(paint().spoilerMaterials[0]->color, blue));
+    EXPECT_TRUE(same(paint().spoilerMaterials[1]->color, blue));
+    // another car on show wears its own (authored) spoiler paint, Nomad's comes back with it
+    press("Button_Garage");
+    press("Button_ArrowRight");
+    frames(1);
+    EXPECT_TRUE(same(paint().spoilerMaterials[0]->color, authoredSpoiler));
+    press("Button_ArrowLeft");
+    frames(1);
+    EXPECT_TRUE(same(paint().spoilerMaterials[0]->color, blue));
+
+    store().setInt("idSpoiler", 2);
+    for (const char* scene : {"DriftArena", "City2"}) {
+        engine().requestSceneLoad(scene);
+        frames(2);
+        ASSERT_EQ(engine().sceneName(), scene);
+        tv::Object* car = tv::findWithTag("Player");
+        ASSERT_NE(car, nullptr);
+        EXPECT_TRUE(same(materialOf(*car, "Body"), red)) << scene;
+        EXPECT_TRUE(same(spoilerBladeOf(*car), blue)) << scene;
+    }
+}

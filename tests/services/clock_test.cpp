@@ -42,6 +42,23 @@ TEST_F(ClockTest, EveryDayOfTwoYearsRoundTrips) {
     }
 }
 
+// Cultures whose own calendar is lunisolar write and read the date in their Gregorian
+// calendar, so that every stored day reads back as the same day.
+TEST_F(ClockTest, LunisolarCulturesRoundTripInTheirGregorianCalendar) {
+    for (const char* locale : {"ko_KR@calendar=dangi", "zh_CN@calendar=chinese", "en_US@calendar=chinese"}) {
+        setCurrentLocale(locale);
+        LocalDateTime day = date(2026, 1, 1, 9, 30);
+        for (int i = 0; i < 400; ++i, day = addDays(day, 1)) {
+            std::string text = formatLongDate(day);
+            auto back = parseLongDate(text);
+            ASSERT_TRUE(back.has_value()) << locale << ": " << text;
+            ASSERT_EQ(*back, dateOnly(day)) << locale << ": " << text;
+        }
+    }
+    setCurrentLocale("en_US@calendar=chinese");
+    EXPECT_EQ(formatLongDate(date(2026, 12, 23)), "December 23, 2026");
+}
+
 TEST_F(ClockTest, TextOfAnotherCultureOrGarbageIsNoDate) {
     struct Case { const char* locale; const char* text; };
     for (auto c : {Case{"en_US", "23. Dezember 2026"}, Case{"en_US", "23 Aralık 2026"},
@@ -86,6 +103,17 @@ TEST(CalendarTest, DeviceClockRunsFromItsStart) {
     EXPECT_EQ(clockNow(), date(2028, 2, 29, 12));
 }
 
+TEST(CalendarTest, AClockBeforeYearOneIsRefused) {
+    setDeviceClock(date(1, 1, 2, 12));
+    setDeviceClock(date(0, 12, 31));
+    EXPECT_EQ(clockNow(), date(1, 1, 2, 12));
+    advanceDeviceClock(-2 * 86400.0);
+    EXPECT_EQ(clockNow(), date(1, 1, 2, 12));
+    advanceDeviceClock(-86400.0);
+    EXPECT_EQ(clockNow(), date(1, 1, 1, 12));
+    setDeviceClock(date(2026, 12, 23));
+}
+
 TEST(CalendarTest, IsoTexts) {
     struct Case { const char* text; std::optional<LocalDateTime> time; };
     for (const auto& c : {Case{"2026-12-23T08:05:09", date(2026, 12, 23, 8, 5, 9)},
@@ -93,7 +121,8 @@ TEST(CalendarTest, IsoTexts) {
                           Case{"2028-02-29T00:00:00", date(2028, 2, 29)},
                           Case{"2026-02-29T00:00:00", std::nullopt}, Case{"2026-13-01", std::nullopt},
                           Case{"2026-12-23T24:00:00", std::nullopt}, Case{"2026-12-23T10:00", std::nullopt},
-                          Case{"23.12.2026", std::nullopt}, Case{"", std::nullopt}}) {
+                          Case{"23.12.2026", std::nullopt}, Case{"", std::nullopt},
+                          Case{"0000-12-31T23:59:59", std::nullopt}, Case{"0001-01-01", date(1, 1, 1)}}) {
         EXPECT_EQ(parseIsoDateTime(c.text), c.time) << c.text;
     }
     EXPECT_EQ(formatIsoDateTime(date(987, 3, 4, 5, 6, 7)), "0987-03-04T05:06:07");

@@ -109,7 +109,7 @@ TEST(Console, DumpStorePrintsEveryKeyWithItsType) {
     EXPECT_EQ(j["Pi"], (nlohmann::json{{"type", "float"}, {"value", 3.5}}));
     EXPECT_EQ(j["Name"]["value"], "Zeynep \"Z\"");
     EXPECT_EQ(j["FirstPlay"]["type"], "int");
-    EXPECT_FALSE(j.contains("ChangedCars"));
+    EXPECT_EQ(j["ChangedCars"], (nlohmann::json{{"type", "int"}, {"value", 1}}));
 }
 
 } // namespace

@@ -60,8 +60,10 @@ TEST_P(ProfileSteps, ShapeTheProfileAsTheCatalogueSays) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileSteps,
     ::testing::Values(
-        MigrationCase{"fresh", {}, {{"FirstPlay", 1}, {"Car0", 1}, {"Money", 1000}, {"ChangedCars", -1}, {"SelectedCar", -1}}},
+        MigrationCase{"fresh", {}, {{"FirstPlay", 1}, {"Car0", 1}, {"Money", 1000}, {"ChangedCars", 1}, {"SelectedCar", -1}}},
         MigrationCase{"second_load", {{"FirstPlay", 1}, {"Car0", 1}}, {{"ChangedCars", 1}, {"Car0", 1}, {"Car4", -1}}},
+        // an old profile (set up before the fresh-profile mark) still migrates
+        MigrationCase{"old_profile_car4", {{"FirstPlay", 1}, {"Car4", 1}}, {{"Car4", 0}, {"Car5", 1}, {"ChangedCars", 1}}},
         MigrationCase{"only_first_move", {{"FirstPlay", 1}, {"Car3", 1}, {"Car4", 1}},
                       {{"Car3", 0}, {"Car4", 1}, {"Car5", -1}, {"ChangedCars", 1}}},
         MigrationCase{"car7_to_car12", {{"FirstPlay", 1}, {"Car7", 1}}, {{"Car12", 1}, {"Car7", 0}, {"ChangedCars", 1}}},
@@ -69,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         MigrationCase{"only_exact_one_moves", {{"FirstPlay", 1}, {"Car3", 2}}, {{"Car3", 2}, {"Car4", -1}, {"ChangedCars", 1}}},
         MigrationCase{"already_migrated", {{"FirstPlay", 1}, {"ChangedCars", 1}, {"Car3", 1}}, {{"Car3", 1}, {"Car4", -1}}},
         MigrationCase{"firstplay_2_is_fresh_again", {{"FirstPlay", 2}, {"Money", 50000}, {"Car5", 1}},
-                      {{"Money", 1000}, {"FirstPlay", 1}, {"Car0", 1}, {"Car5", 1}}}),
+                      {{"Money", 1000}, {"FirstPlay", 1}, {"Car0", 1}, {"Car5", 1}, {"ChangedCars", 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileKeys, CatalogueKeysAreRecognised) {

@@ -56,16 +56,22 @@ TEST(Startup, TheGarageLoadsAfterPointFifteenSecondsAndSetsUpAFreshProfile) {
         EXPECT_EQ(s.getInt("FirstPlay"), 1);
         EXPECT_EQ(s.getInt("Car0"), 1);
         EXPECT_EQ(s.getInt("Money"), 1000);
-        EXPECT_FALSE(s.hasKey("ChangedCars"));
+        EXPECT_EQ(s.getInt("ChangedCars"), 1);       // a new profile has nothing to migrate
         EXPECT_FALSE(s.hasKey("SelectedCar"));
-        EXPECT_EQ(s.getString("Language"), "ENG");   // the garage's catalogue replaced "TR" before its first frame
+        EXPECT_EQ(s.getString("Language"), "TR");     // the garage keeps what the loading scene chose
+        // bought and driven in this first session
+        s.setInt("Car4", 1);
+        s.setInt("SelectedCar", 4);
     }
-    // The second start of the same profile runs the migration once.
+    // The next start keeps the purchase where it was made.
     auto again = startSession(testOptions(profile.dir));
     ASSERT_TRUE(again);
     for (int i = 0; i < 6; ++i) again->engine().runFrame();
     EXPECT_EQ(again->store().getInt("ChangedCars"), 1);
     EXPECT_EQ(again->store().getInt("Money"), 1000);
+    EXPECT_EQ(again->store().getInt("Car4"), 1);
+    EXPECT_FALSE(again->store().hasKey("Car5"));
+    EXPECT_EQ(again->store().getInt("SelectedCar"), 4);
 }
 
 struct MusicCase {
