@@ -7,12 +7,17 @@
 namespace tv {
 
 /// A solid box (static scenery) or, with isTrigger, a volume that reports cars entering it.
+/// With a mass it is a loose prop: the physics moves its object once something knocks it.
 class BoxCollider : public Component {
 public:
     Vec3 size{1, 1, 1};       ///< full extent in metres, object space
     Vec3 center;              ///< offset from the object
     bool isTrigger = false;   ///< true: no contact response, Trigger events instead
     bool kinematic = false;   ///< follows its object's transform every step (AI traffic, moving scenery)
+    float mass = 0;           ///< kilograms; above zero a loose prop (a cone, a barrel), else fixed
+    /// For a prop: held at its foot until one hit of this many newton-seconds breaks it off
+    /// (a lamp post, a tree); zero: loose from the start.
+    float breakImpulse = 0;
     void onEnable() override;
     void onDisable() override;
 };

@@ -29,6 +29,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/traffic.h"
+#include "scenes/props.h"
 #include "scenes/ui_kit.h"
 
 namespace scenes {
@@ -351,7 +352,7 @@ MapPlan planCity2() {
 // [SECTION] building the scene
 
 struct Palette {
-    std::shared_ptr<tv::Material> ground, park, asphalt, white, yellow, concrete, water, pole, lamp, trunk, leaves;
+    std::shared_ptr<tv::Material> ground, park, asphalt, white, yellow, concrete, water;
     std::vector<std::shared_ptr<tv::Material>> buildings, roofs;
 };
 
@@ -365,11 +366,6 @@ Palette makePalette(const MapPlan& m) {
     p.concrete = tv::makeMaterial("Concrete", tv::color255(175, 172, 165));
     p.water = tv::makeMaterial("Water", tv::color255(50, 95, 140));
     p.water->smoothness = 0.9f;
-    p.pole = tv::makeMaterial("LampPole", tv::color255(70, 75, 80));
-    p.lamp = tv::makeMaterial("LampLight", tv::color255(255, 240, 200));
-    p.lamp->emission = tv::color255(200, 180, 120);
-    p.trunk = tv::makeMaterial("TreeTrunk", tv::color255(95, 70, 45));
-    p.leaves = tv::makeMaterial("TreeLeaves", tv::color255(60, 110, 50));
     int i = 0;
     for (const tv::Color& c : m.buildingColours) {
         p.buildings.push_back(tv::makeMaterial("Building" + std::to_string(i), c));
@@ -555,13 +551,16 @@ private:
                 next += spacing;
                 if (p.x < m_.minX + 2 || p.x > m_.maxX - 2 || p.z < m_.minZ + 2 || p.z > m_.maxZ - 2) continue;
                 if (grid_.clearance(p, 20.0f) < 0.8f) continue;   // not on any road or in the river
-                tv::Object& lamp = kit::node("Lamp", props_, p, tv::lookRotation(rightOf(d) * -sign));
-                addShape(lamp, tv::Shape::Cylinder, {0.22f, 6.5f, 0.22f}, {0, 3.25f, 0}, pal_.pole);
-                addShape(lamp, tv::Shape::Box, {0.12f, 0.12f, 1.6f}, {0, 6.45f, 0.8f}, pal_.pole);
-                addShape(lamp, tv::Shape::Box, {0.35f, 0.15f, 0.6f}, {0, 6.35f, 1.5f}, pal_.lamp);
-                tv::BoxCollider& col = lamp.addComponent<tv::BoxCollider>();
-                col.size = {0.3f, 6.5f, 0.3f};
-                col.center = {0, 3.25f, 0};
+                const tv::Quat facing = tv::lookRotation(rightOf(d) * -sign);
+                props::lampPost(looks_, "Lamp", props_, p, facing);
+                // Now and then a bin beside the lamp, or a sign a little further on.
+                const Vec3 along = d * (sign * 2.0f);
+                const int kind = static_cast<int>(next / spacing) % 4;
+                const Vec3 q = p + along;
+                if (kind == 0 && grid_.clearance(q, 20.0f) >= 0.8f)
+                    props::bin(looks_, "Bin", props_, q + rightOf(d) * (sign * 0.6f), facing);
+                else if (kind == 2 && grid_.clearance(q, 20.0f) >= 0.5f)
+                    props::sign(looks_, "Sign", props_, q, tv::lookRotation(d * -sign), index % 2 == 0);
             }
         });
     }
@@ -603,12 +602,7 @@ private:
             if (lot.x < m_.minX + 3 || lot.x > m_.maxX - 3 || lot.z < m_.minZ + 3 || lot.z > m_.maxZ - 3) continue;
             if (grid_.clearance(lot, 10.0f) < 3.0f) continue;
             const float s = rng_.range(0.8f, 1.3f);
-            tv::Object& tree = kit::node("Tree", props_, lot);
-            addShape(tree, tv::Shape::Cylinder, {0.45f * s, 3.0f * s, 0.45f * s}, {0, 1.5f * s, 0}, pal_.trunk);
-            addShape(tree, tv::Shape::Sphere, {3.8f * s, 3.8f * s, 3.8f * s}, {0, 4.3f * s, 0}, pal_.leaves);
-            tv::BoxCollider& col = tree.addComponent<tv::BoxCollider>();
-            col.size = {0.5f * s, 3.0f * s, 0.5f * s};
-            col.center = {0, 1.5f * s, 0};
+            props::tree(looks_, "Tree", props_, lot, s, rng_.unit() < 0.4f);
         }
     }
 
@@ -649,6 +643,7 @@ private:
 
     const MapPlan& m_;
     Palette pal_;
+    props::Looks looks_;
     MapRng rng_;
     RoadGrid grid_;
     tv::Object* root_ = nullptr;

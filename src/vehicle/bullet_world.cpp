@@ -52,11 +52,28 @@ void BulletWorld::build(Entry& e) {
     if (e.box) core_.removeBox(e.box);
     btVector3 half;
     const btTransform t = boxTransform(c, half);
-    e.box = core_.addBox(t, half, c.isTrigger, &c.object(), c.kinematic);
+    e.prop = c.mass > 0.0f && !c.isTrigger && !c.kinematic;
+    if (e.prop)
+        e.box = core_.addProp(t, half, {c.mass, std::max(0.0f, c.breakImpulse)}, &c.object());
+    else
+        e.box = core_.addBox(t, half, c.isTrigger, &c.object(), c.kinematic);
     e.size = c.size;
     e.center = c.center;
     e.trigger = c.isTrigger;
     e.kinematic = c.kinematic;
+    e.mass = c.mass;
+    e.breakImpulse = c.breakImpulse;
+}
+
+// A prop that moved in the step carries its object (and what is drawn with it) along.
+void BulletWorld::follow(Entry& e) {
+    btTransform t;
+    if (!core_.propAwake(e.box) || !core_.propTransform(e.box, t)) return;
+    Object& o = e.collider->object();
+    const Vec3 s = worldScale(o);
+    const Quat r = fromBt(t.getRotation());
+    o.setRotation(r);
+    o.setPosition(fromBt(t.getOrigin()) - rotate(r, Vec3{e.center.x * s.x, e.center.y * s.y, e.center.z * s.z}));
 }
 
 void BulletWorld::addCollider(BoxCollider& c) {
@@ -80,7 +97,8 @@ void BulletWorld::step(float dt) {
     for (Entry& e : colliders_) {
         const BoxCollider& c = *e.collider;
         // Set up after it was enabled (fields written right after addComponent): rebuild.
-        if (!(c.size == e.size) || !(c.center == e.center) || c.isTrigger != e.trigger || c.kinematic != e.kinematic)
+        if (!(c.size == e.size) || !(c.center == e.center) || c.isTrigger != e.trigger || c.kinematic != e.kinematic ||
+            c.mass != e.mass || c.breakImpulse != e.breakImpulse)
             build(e);
         else if (c.kinematic) {
             btVector3 half;
@@ -88,6 +106,8 @@ void BulletWorld::step(float dt) {
         }
     }
     core_.step(dt);
+    for (Entry& e : colliders_)
+        if (e.prop) follow(e);
     // The owners are alive now (a collider or car leaves the world when it is disabled), so
     // the handles are made here, before anything else can run.
     raw_.clear();

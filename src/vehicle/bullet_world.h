@@ -27,7 +27,10 @@ private:
         int box = 0;
         Vec3 size, center;          // as the box was made: a change rebuilds it
         bool trigger = false, kinematic = false;
+        float mass = 0, breakImpulse = 0;
+        bool prop = false;           // a loose prop: its object follows the body
     };
+    void follow(Entry& e);
     void build(Entry& e);
     VehicleWorld core_;
     std::vector<Entry> colliders_;   // in the order they were added

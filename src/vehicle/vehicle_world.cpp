@@ -14,6 +14,11 @@ constexpr long kCollisionGapSteps = 60;   // half a second: a crash and its boun
 constexpr long kTriggerGapSteps = 3;
 // Points closer than this count as touching (Bullet keeps points within its margin).
 constexpr float kTouchDistance = 0.01f;
+// Props asleep farther than this from every car and every moving box leave the Bullet world
+// (Bullet integrates even sleeping bodies each step) and come back as something nears; the
+// check runs every few steps, so the margin covers the fastest car between two checks.
+constexpr float kPropReach = 150.0f;
+constexpr long kPropCheckSteps = 15;
 
 BodyTag* tagOf(const btCollisionObject* o) { return static_cast<BodyTag*>(o->getUserPointer()); }
 
@@ -99,8 +104,10 @@ struct BoxRayCallback : btBroadphaseRayCallback {
 
 struct VehicleWorld::Box {
     btBoxShape shape;
-    std::unique_ptr<btCollisionObject> object;   // a btRigidBody of no mass when kinematic
+    std::unique_ptr<btCollisionObject> object;   // a btRigidBody of no mass when kinematic, of some as a prop
+    std::unique_ptr<btTypedConstraint> foot;     // what holds a held prop in place until it breaks
     BodyTag tag;
+    bool inWorld = true;                         // a prop: false while parked far from everything
     explicit Box(const btVector3& half) : shape(half) {}
 };
 
@@ -112,6 +119,8 @@ VehicleWorld::VehicleWorld()
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                        solver_.get(), config_.get())) {
     world_->setGravity(btVector3(0, -9.81f, 0));
+    // Boxes that do not move keep the bounds they were added with; moved ones update their own.
+    world_->setForceUpdateAllAabbs(false);
 }
 
 VehicleWorld::~VehicleWorld() {
@@ -139,14 +148,108 @@ int VehicleWorld::addBox(const btTransform& transform, const btVector3& halfExte
     int flags = kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o.setCollisionFlags(flags);
-    if (kinematic) o.setActivationState(DISABLE_DEACTIVATION);
+    // Fixed boxes count as asleep, so nothing asleep on them (a standing prop) is tested
+    // against them each step; a moving car still is.
+    o.setActivationState(kinematic ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     if (auto* body = btRigidBody::upcast(&o))
-        world_->addRigidBody(body, kGroupStatic, kGroupCar);
+        world_->addRigidBody(body, kGroupStatic, kGroupCar | kGroupProp);
+    else if (trigger)
+        world_->addCollisionObject(&o, kGroupTrigger, kGroupCar);
     else
-        world_->addCollisionObject(&o, trigger ? kGroupTrigger : kGroupStatic, kGroupCar);
+        world_->addCollisionObject(&o, kGroupStatic, kGroupCar | kGroupProp);
     const int id = nextBoxId_++;
     boxes_.emplace(id, std::move(box));
     return id;
+}
+
+int VehicleWorld::addProp(const btTransform& transform, const btVector3& halfExtents, const PropSpec& spec,
+                          void* owner) {
+    auto box = std::make_unique<Box>(halfExtents.absolute());
+    const float mass = std::max(0.1f, spec.mass);
+    btVector3 inertia(0, 0, 0);
+    box->shape.calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &box->shape, inertia);
+    info.m_startWorldTransform = transform;
+    info.m_friction = 0.7f;
+    info.m_restitution = 0.15f;
+    info.m_linearDamping = 0.05f;
+    info.m_angularDamping = 0.3f;
+    auto body = std::make_unique<btRigidBody>(info);
+    box->tag.kind = BodyTag::Kind::Prop;
+    box->tag.owner = owner;
+    body->setUserPointer(&box->tag);
+    if (spec.breakImpulse > 0.0f) {
+        // One hit harder than the threshold breaks it off (each row of the hold gives at most that).
+        // Held at its middle: the hold's turning rows then resist a low hit no more than its
+        // straight ones, so the threshold reads as the hit that breaks it wherever it lands.
+        const btTransform middle = btTransform::getIdentity();
+        auto hold = std::make_unique<btFixedConstraint>(*body, btTypedConstraint::getFixedBody(), middle, transform);
+        hold->setBreakingImpulseThreshold(spec.breakImpulse);
+        box->foot = std::move(hold);
+    }
+    box->object = std::move(body);
+    box->inWorld = false;
+    enterWorld(*box);
+    ++props_;
+    const int id = nextBoxId_++;
+    boxes_.emplace(id, std::move(box));
+    return id;
+}
+
+void VehicleWorld::enterWorld(Box& b) {
+    if (b.inWorld) return;
+    auto* body = btRigidBody::upcast(b.object.get());
+    world_->addRigidBody(body, kGroupProp, kGroupStatic | kGroupCar | kGroupProp);
+    if (b.foot && b.foot->isEnabled()) world_->addConstraint(b.foot.get(), true);
+    // Standing props cost little until something touches them.
+    body->setActivationState(ISLAND_SLEEPING);
+    b.inWorld = true;
+}
+
+void VehicleWorld::leaveWorld(Box& b) {
+    if (!b.inWorld) return;
+    if (b.foot) world_->removeConstraint(b.foot.get());
+    world_->removeRigidBody(btRigidBody::upcast(b.object.get()));
+    const btCollisionObject* o = b.object.get();
+    std::erase_if(touching_, [o](const auto& kv) { return kv.first.first == o || kv.first.second == o; });
+    b.inWorld = false;
+}
+
+void VehicleWorld::parkFarProps() {
+    std::vector<btVector3> movers;
+    for (const VehicleBody* car : cars_) movers.push_back(car->chassis().getWorldTransform().getOrigin());
+    for (const auto& [id, b] : boxes_)
+        if (b->tag.kind == BodyTag::Kind::Static && (b->object->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT))
+            movers.push_back(b->object->getWorldTransform().getOrigin());
+    for (auto& [id, b] : boxes_) {
+        if (b->tag.kind != BodyTag::Kind::Prop) continue;
+        const btVector3 p = b->object->getWorldTransform().getOrigin();
+        bool near = false;
+        for (const btVector3& m : movers)
+            if ((m - p).length2() < kPropReach * kPropReach) {
+                near = true;
+                break;
+            }
+        if (near) enterWorld(*b);
+        else if (b->object->getActivationState() == ISLAND_SLEEPING) leaveWorld(*b);
+    }
+}
+
+bool VehicleWorld::propTransform(int id, btTransform& out) const {
+    auto it = boxes_.find(id);
+    if (it == boxes_.end() || it->second->tag.kind != BodyTag::Kind::Prop) return false;
+    out = it->second->object->getWorldTransform();
+    return true;
+}
+
+bool VehicleWorld::propAwake(int id) const {
+    auto it = boxes_.find(id);
+    return it != boxes_.end() && it->second->tag.kind == BodyTag::Kind::Prop && it->second->object->isActive();
+}
+
+bool VehicleWorld::propBroken(int id) const {
+    auto it = boxes_.find(id);
+    return it != boxes_.end() && it->second->foot && !it->second->foot->isEnabled();
 }
 
 void VehicleWorld::moveBox(int id, const btTransform& transform, float dt) {
@@ -169,6 +272,12 @@ void VehicleWorld::removeBox(int id) {
     auto it = boxes_.find(id);
     if (it == boxes_.end()) return;
     btCollisionObject* o = it->second->object.get();
+    if (it->second->tag.kind == BodyTag::Kind::Prop) {
+        leaveWorld(*it->second);
+        --props_;
+        boxes_.erase(it);
+        return;
+    }
     if (auto* body = btRigidBody::upcast(o)) world_->removeRigidBody(body);
     else world_->removeCollisionObject(o);
     std::erase_if(touching_, [o](const auto& kv) { return kv.first.first == o || kv.first.second == o; });
@@ -178,7 +287,7 @@ void VehicleWorld::removeBox(int id) {
 void VehicleWorld::attach(VehicleBody& car) {
     if (std::find(cars_.begin(), cars_.end(), &car) != cars_.end()) return;
     cars_.push_back(&car);
-    world_->addRigidBody(car.chassis_.get(), kGroupCar, kGroupStatic | kGroupCar | kGroupTrigger);
+    world_->addRigidBody(car.chassis_.get(), kGroupCar, kGroupStatic | kGroupCar | kGroupTrigger | kGroupProp);
     car.world_ = this;
 }
 
@@ -218,6 +327,7 @@ void VehicleWorld::step(float dt) {
     for (VehicleBody* car : cars)
         if (car->beforeStep) car->beforeStep(*car);
     for (VehicleBody* car : cars_) car->preStep(dt);
+    if (props_ > 0 && steps_ % kPropCheckSteps == 0) parkFarProps();
     world_->stepSimulation(dt, 1, dt);
     ++steps_;
     gatherContacts();

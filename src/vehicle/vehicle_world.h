@@ -18,6 +18,15 @@ enum CollisionGroup : int {
     kGroupStatic = 1 << 0,   ///< scenery boxes
     kGroupCar = 1 << 1,      ///< car chassis
     kGroupTrigger = 1 << 2,  ///< trigger volumes (no response, report entering cars)
+    kGroupProp = 1 << 3,     ///< loose props (cones, barrels, broken-off posts); wheel rays pass them
+};
+
+/// A loose prop: a box of some mass standing on the ground until something knocks it.
+struct PropSpec {
+    float mass = 1.0f;            ///< kilograms
+    /// Above zero: held at its foot until one hit of this many newton-seconds breaks it off
+    /// (a lamp post, a tree); zero: free from the start (a cone).
+    float breakImpulse = 0.0f;
 };
 
 /// A contact found in a step: two owners (opaque, given when the body was added).
@@ -55,6 +64,13 @@ public:
     /// Moves a box to a new transform over the coming step of dt seconds.
     void moveBox(int id, const btTransform& transform, float dt);
     int boxCount() const { return static_cast<int>(boxes_.size()); }
+    /// Adds a loose prop box (removed with removeBox). It stands still, asleep, until a car
+    /// or another prop wakes it, and goes back to sleep where it comes to rest.
+    int addProp(const btTransform& transform, const btVector3& halfExtents, const PropSpec& spec, void* owner);
+    /// Where a prop box is now; false for an unknown id or a box that is not a prop.
+    bool propTransform(int id, btTransform& out) const;
+    bool propAwake(int id) const;            ///< moving this step (its object needs the new place)
+    bool propBroken(int id) const;           ///< a held prop whose foot has given way
 
     /// One fixed step of dt seconds: every car's controls, one Bullet substep, contacts.
     void step(float dt);
@@ -79,6 +95,9 @@ private:
     struct Box;
     using Pair = std::pair<const btCollisionObject*, const btCollisionObject*>;
     void gatherContacts();
+    void parkFarProps();
+    void enterWorld(Box& b);
+    void leaveWorld(Box& b);
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -93,11 +112,12 @@ private:
     std::map<Pair, long> touching_;
     std::vector<RawContact> pending_;
     long steps_ = 0;
+    int props_ = 0;   // prop boxes, in the world or parked
 };
 
 /// What the world knows of each of its collision objects (kept in the user pointer).
 struct BodyTag {
-    enum class Kind { Static, Trigger, Car } kind = Kind::Static;
+    enum class Kind { Static, Trigger, Car, Prop } kind = Kind::Static;
     void* owner = nullptr;
     VehicleBody* car = nullptr;
 };
