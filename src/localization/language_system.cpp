@@ -54,6 +54,11 @@ const Entry kLabels[] = {
     {&L::insufficientMoneyText, {"Yetersiz para ya da KM", "Nicht genügend geld oder KM", "Insufficient money or KM"}},
     {&L::carText, {"Araba", "Auto", "Car"}},
     {&L::loadingText, {"Yükleniyor...", "Laden...", "Loading..."}},
+    // the car card of the garage
+    {&L::topSpeedText, {"Azami hız", "Höchsttempo", "Top speed"}},
+    {&L::accelerationText, {"Hızlanma", "Beschleunigung", "Acceleration"}},
+    {&L::handlingText, {"Yol tutuş", "Fahrverhalten", "Handling"}},
+    {&L::driftText, {"Drift", "Drift", "Drift"}},
 };
 
 const char* const kDays[7][3] = {

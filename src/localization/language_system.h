@@ -23,6 +23,7 @@ public:
     std::vector<tv::Ref<tv::Text>> days;     ///< the seven day names, day 1 first
     std::vector<tv::Ref<tv::Text>> winRewardButtonsText; ///< captions of the collect buttons
     tv::Ref<tv::Text> carText, loadingText;
+    tv::Ref<tv::Text> topSpeedText, accelerationText, handlingText, driftText;   ///< the car card's captions
 
     void onCreate() override;    ///< the stored language
     void onStart() override;     ///< the stored language again

@@ -9,6 +9,7 @@
 #include "garage/car_info.h"
 #include "garage/car_ownership.h"
 #include "garage/car_select_system.h"
+#include "garage/car_stats_panel.h"
 #include "garage/check_settings.h"
 #include "garage/color_change_system.h"
 #include "garage/daily_reward_system.h"
@@ -224,6 +225,28 @@ void buildModePanels(Garage& g, tv::Object& ui) {
 
 // [SECTION] garage view
 
+// The card of the car on show: its name under the header, and bars of top speed,
+// acceleration, handling and drift at the left, each with its caption.
+void buildCarStats(Garage& g, tv::Object& view) {
+    languageSystem& lang = *g.language;
+    tv::Object& stats = kit::panel("Panel_CarStats", view, {40, 320, 400, 196}, kDark);
+    auto& card = stats.addComponent<CarStatsPanel>();
+    card.carousel = g.carousel;
+    card.nameText = &kit::label("Text_CarName", view, {390, 116, 500, 50}, "", 38, {1, 0.85f, 0.2f, 1});
+    tv::Ref<tv::Text>* captions[4] = {&lang.topSpeedText, &lang.accelerationText, &lang.handlingText, &lang.driftText};
+    const char* names[4] = {"TopSpeed", "Acceleration", "Handling", "Drift"};
+    const char* english[4] = {"Top speed", "Acceleration", "Handling", "Drift"};
+    for (int i = 0; i < 4; ++i) {
+        const float y = 12.0f + 46.0f * static_cast<float>(i);
+        *captions[i] = &kit::label(std::string("Text_Stat") + names[i], stats, {10, y, 190, 36}, english[i], 22,
+                                   {1, 1, 1, 1}, tv::TextAlign::Left);
+        tv::Object& track = kit::panel(std::string("Bar_") + names[i], stats, {206, y + 8, card.fullWidth, 20},
+                                       {0.25f, 0.25f, 0.28f, 0.9f});
+        tv::Object& fill = kit::panel(std::string("Bar_") + names[i] + "_Fill", track, {0, 0, card.fullWidth, 20}, kAccent);
+        card.bars[static_cast<size_t>(i)] = fill.getComponent<tv::RectLayout>();
+    }
+}
+
 void buildGarageView(Garage& g, tv::Object& ui) {
     MenuScript& menu = *g.menu;
     CarOwnershipController& panel = *g.ownership;
@@ -233,6 +256,7 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     tv::Object& view = kit::panel("Panel_Garage", ui, {0, 0, 1280, 720}, {0, 0, 0, 0});
     menu.garageMenu = &view;
     lang.carText = &kit::label("Text_Car", view, {540, 80, 200, 40}, "Car", 28);
+    buildCarStats(g, view);
 
     tv::Object& arrows = kit::panel("ArrowButtons", view, {0, 0, 1280, 720}, {0, 0, 0, 0});
     menu.arrowButtons = &arrows;
