@@ -193,6 +193,15 @@ private:
 
 enum class Lot { Nothing, Building, Tree };
 
+// A building style: a facade texture (one repeat: a bay of tileW metres by a storey of tileH),
+// its tint, and the heights it is built at.
+struct Facade {
+    const char* texture;
+    float tileW, tileH;
+    tv::Color tint;
+    float minHeight, maxHeight;
+};
+
 struct MapPlan {
     std::string name;
     float minX = 0, maxX = 0, minZ = 0, maxZ = 0;   // inside the boundary barrier
@@ -204,7 +213,8 @@ struct MapPlan {
     float lotSize = 22.0f;                          // a building's footprint at most, metres
     std::vector<Vec3> treeLots;
     std::function<float(Vec3, MapRng&)> height;     // building height at a lot, metres
-    std::vector<tv::Color> buildingColours;
+    std::vector<struct Facade> facades;             // the building styles of the map
+    float shopShare = 0.5f;                         // share of buildings with shops at street level
     tv::Color groundColour, parkColour;
     std::vector<std::pair<Vec3, Vec3>> parks;       // grass rectangles (min, max corners)
 };
@@ -273,11 +283,18 @@ MapPlan planCity1() {
         const float centre = 1.0f - std::max(std::fabs(p.x), std::fabs(p.z)) / h;
         return 10.0f + rng.range(0.0f, 10.0f) + 70.0f * centre * centre * rng.unit();
     };
-    m.buildingColours = {tv::color255(182, 176, 166), tv::color255(140, 150, 160), tv::color255(120, 110, 100),
-                         tv::color255(200, 190, 170), tv::color255(90, 100, 115),  tv::color255(170, 120, 95),
-                         tv::color255(215, 215, 210), tv::color255(105, 125, 140), tv::color255(150, 140, 120)};
-    m.groundColour = tv::color255(150, 150, 145);
-    m.parkColour = tv::color255(86, 128, 66);
+    m.facades = {{"facade_office.png", 3.5f, 3.5f, {0.92f, 0.97f, 1.0f, 1}, 24, 999},
+                 {"facade_office.png", 3.5f, 3.5f, {1.0f, 0.9f, 0.78f, 1}, 24, 999},
+                 {"facade_office.png", 3.5f, 3.5f, {0.82f, 0.95f, 0.9f, 1}, 30, 999},
+                 {"facade_panel.png", 3.6f, 3.0f, {1.0f, 1.0f, 1.0f, 1}, 10, 45},
+                 {"facade_panel.png", 3.6f, 3.0f, {1.0f, 0.93f, 0.82f, 1}, 10, 45},
+                 {"facade_brick.png", 3.0f, 3.0f, {1.0f, 1.0f, 1.0f, 1}, 0, 32},
+                 {"facade_brick.png", 3.0f, 3.0f, {0.8f, 0.72f, 0.7f, 1}, 0, 32},
+                 {"facade_render.png", 3.2f, 3.2f, {1.0f, 1.0f, 1.0f, 1}, 0, 22},
+                 {"facade_render.png", 3.2f, 3.2f, {0.9f, 0.95f, 1.0f, 1}, 0, 22}};
+    m.shopShare = 0.65f;
+    m.groundColour = tv::color255(255, 255, 250);
+    m.parkColour = tv::color255(255, 255, 255);
     m.parks = {{{-400, 0, -400}, {400, 0, -330}}, {{-400, 0, 330}, {400, 0, 400}},
                {{-400, 0, -330}, {-330, 0, 330}}, {{330, 0, -330}, {400, 0, 330}}};
     return m;
@@ -340,11 +357,17 @@ MapPlan planCity2() {
         if (centre && rng.unit() < 0.18f) return rng.range(26.0f, 44.0f);
         return rng.range(6.0f, 18.0f);
     };
-    m.buildingColours = {tv::color255(214, 196, 160), tv::color255(190, 120, 90), tv::color255(230, 220, 200),
-                         tv::color255(160, 170, 150), tv::color255(200, 160, 120), tv::color255(175, 185, 195),
-                         tv::color255(150, 95, 80),   tv::color255(225, 205, 170)};
-    m.groundColour = tv::color255(160, 155, 140);
-    m.parkColour = tv::color255(96, 138, 70);
+    m.facades = {{"facade_brick.png", 3.0f, 3.0f, {1.0f, 1.0f, 1.0f, 1}, 0, 30},
+                 {"facade_brick.png", 3.0f, 3.0f, {1.0f, 0.85f, 0.7f, 1}, 0, 30},
+                 {"facade_brick.png", 3.0f, 3.0f, {0.75f, 0.7f, 0.72f, 1}, 0, 30},
+                 {"facade_render.png", 3.2f, 3.2f, {1.0f, 1.0f, 1.0f, 1}, 0, 20},
+                 {"facade_render.png", 3.2f, 3.2f, {1.0f, 0.88f, 0.8f, 1}, 0, 20},
+                 {"facade_render.png", 3.2f, 3.2f, {0.95f, 1.0f, 0.88f, 1}, 0, 20},
+                 {"facade_panel.png", 3.6f, 3.0f, {1.0f, 0.97f, 0.9f, 1}, 12, 50},
+                 {"facade_office.png", 3.5f, 3.5f, {0.9f, 0.96f, 1.0f, 1}, 25, 999}};
+    m.shopShare = 0.45f;
+    m.groundColour = tv::color255(255, 246, 228);
+    m.parkColour = tv::color255(240, 255, 225);
     m.parks = {{{-460, 0, -480}, {-405, 0, 480}}};
     return m;
 }
@@ -352,25 +375,35 @@ MapPlan planCity2() {
 // [SECTION] building the scene
 
 struct Palette {
-    std::shared_ptr<tv::Material> ground, park, asphalt, white, yellow, concrete, water;
-    std::vector<std::shared_ptr<tv::Material>> buildings, roofs;
+    std::shared_ptr<tv::Material> ground, park, asphalt, white, yellow, concrete, kerb, water, roof, shops, plant;
+    std::vector<std::shared_ptr<tv::Material>> buildings;
 };
+
+std::shared_ptr<tv::Material> textured(std::string name, tv::Color c, const char* texture, float tileW, float tileH) {
+    auto m = tv::makeMaterial(std::move(name), c);
+    m->texture = texture;
+    m->tileWidth = tileW;
+    m->tileHeight = tileH;
+    return m;
+}
 
 Palette makePalette(const MapPlan& m) {
     Palette p;
-    p.ground = tv::makeMaterial(m.name + "Ground", m.groundColour);
-    p.park = tv::makeMaterial(m.name + "Park", m.parkColour);
-    p.asphalt = tv::makeMaterial("Asphalt", tv::color255(52, 54, 58));
+    p.ground = textured(m.name + "Ground", m.groundColour, "paving.png", 2.0f, 2.0f);
+    p.park = textured(m.name + "Park", m.parkColour, "grass.png", 4.0f, 4.0f);
+    p.asphalt = textured("Asphalt", {1, 1, 1, 1}, "asphalt.png", 4.0f, 4.0f);
     p.white = tv::makeMaterial("LineWhite", tv::color255(235, 235, 230));
     p.yellow = tv::makeMaterial("LineYellow", tv::color255(230, 185, 40));
     p.concrete = tv::makeMaterial("Concrete", tv::color255(175, 172, 165));
+    p.kerb = tv::makeMaterial("Kerb", tv::color255(196, 194, 188));
     p.water = tv::makeMaterial("Water", tv::color255(50, 95, 140));
     p.water->smoothness = 0.9f;
+    p.roof = textured("Roof", {1, 1, 1, 1}, "roof.png", 6.0f, 6.0f);
+    p.shops = textured("Shopfronts", {1, 1, 1, 1}, "shopfront.png", 5.0f, 4.5f);
+    p.plant = tv::makeMaterial("RoofPlant", tv::color255(150, 152, 156));
     int i = 0;
-    for (const tv::Color& c : m.buildingColours) {
-        p.buildings.push_back(tv::makeMaterial("Building" + std::to_string(i), c));
-        p.roofs.push_back(tv::makeMaterial("Roof" + std::to_string(i++), {c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 1}));
-    }
+    for (const Facade& f : m.facades)
+        p.buildings.push_back(textured("Facade" + std::to_string(i++), f.tint, f.texture, f.tileW, f.tileH));
     return p;
 }
 
@@ -515,6 +548,8 @@ private:
         const float lineW = 0.14f;
         for (float x : {-0.12f, 0.12f}) addShape(o, tv::Shape::Box, {lineW, 0.01f, len}, {x, 0, 0}, pal_.yellow);
         for (float x : {-(hw - 0.45f), hw - 0.45f}) addShape(o, tv::Shape::Box, {lineW, 0.01f, len}, {x, 0, 0}, pal_.white);
+        // Kerbs: the pavement's edge, a hand's height above the road.
+        for (float x : {-(hw + 0.15f), hw + 0.15f}) addShape(o, tv::Shape::Box, {0.3f, 0.15f, len}, {x, 0.075f - top, 0}, pal_.kerb);
         for (int lane = 1; lane < road.lanesEachWay; ++lane) {
             const float x = kLaneWidth * static_cast<float>(lane);
             for (float z = -0.5f * len + 1.5f; z + 1.5f <= 0.5f * len; z += 9.0f)
@@ -588,13 +623,26 @@ private:
             if (half < 4.0f) continue;
             const float hx = half * ax, hz = half * az;
             const float h = m_.height(lot, rng_);
-            const int paint = rng_.pick(static_cast<int>(pal_.buildings.size()));
+            const size_t style = pickFacade(h);
             tv::Object& b = kit::box("Building" + std::to_string(count++), &group, {lot.x, h * 0.5f, lot.z},
-                                     {2 * hx, h, 2 * hz}, pal_.buildings[static_cast<size_t>(paint)], true);
-            // A darker roof slab on top.
-            addShape(b, tv::Shape::Box, {2 * hx - 1.0f, 0.4f, 2 * hz - 1.0f}, {0, h * 0.5f + 0.2f, 0},
-                     pal_.roofs[static_cast<size_t>(paint)]);
+                                     {2 * hx, h, 2 * hz}, pal_.buildings[style], true);
+            // Shops along the street, a roof slab whose overhang is the cornice, plant on tall roofs.
+            if (rng_.unit() < m_.shopShare)
+                addShape(b, tv::Shape::Box, {2 * hx + 0.12f, 4.5f, 2 * hz + 0.12f}, {0, -h * 0.5f + 2.25f, 0}, pal_.shops);
+            addShape(b, tv::Shape::Box, {2 * hx + 0.5f, 0.6f, 2 * hz + 0.5f}, {0, h * 0.5f + 0.3f, 0}, pal_.roof);
+            if (h > 22.0f)
+                addShape(b, tv::Shape::Box, {hx * 0.8f, 3.0f, hz * 0.6f},
+                         {rng_.range(-0.3f, 0.3f) * hx, h * 0.5f + 2.1f, rng_.range(-0.3f, 0.3f) * hz}, pal_.plant);
         }
+    }
+
+    // A style built at this height (any of them when none is).
+    size_t pickFacade(float h) {
+        std::vector<size_t> fit;
+        for (size_t i = 0; i < m_.facades.size(); ++i)
+            if (h >= m_.facades[i].minHeight && h <= m_.facades[i].maxHeight) fit.push_back(i);
+        if (fit.empty()) return static_cast<size_t>(rng_.pick(static_cast<int>(m_.facades.size())));
+        return fit[static_cast<size_t>(rng_.pick(static_cast<int>(fit.size())))];
     }
 
     void trees() {

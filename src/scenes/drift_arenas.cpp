@@ -30,11 +30,18 @@ const tv::Vec3 kSpawn{0, 0.3f, -80};
 constexpr float kPi = 3.14159265f;
 
 struct ArenaLooks {
-    std::shared_ptr<tv::Material> floor, wall, wallTop, block, paintWhite, paintYellow, paintRed, kerbRed, kerbWhite;
+    std::shared_ptr<tv::Material> floor, wall, wallTop, block, paintWhite, paintYellow, paintRed, kerbRed, kerbWhite,
+        seatA, seatB, standFrame, standRoof;
     props::Looks props;
-    explicit ArenaLooks(tv::Color floorColour, tv::Color wallColour) {
+    ArenaLooks(tv::Color floorColour, const char* floorTexture, float floorTile, tv::Color wallColour) {
         floor = paint("Drift Surface", floorColour);
+        floor->texture = floorTexture;
+        floor->tileWidth = floor->tileHeight = floorTile;
+        // The walls carry a row of advertising boards.
         wall = paint("Arena Wall", wallColour);
+        wall->texture = "hoardings.png";
+        wall->tileWidth = 12.0f;
+        wall->tileHeight = 3.0f;
         wallTop = paint("Arena Wall Top", {0.78f, 0.12f, 0.1f, 1});
         block = paint("Concrete Block", {0.55f, 0.55f, 0.52f, 1});
         paintWhite = paint("Floor Paint White", {0.86f, 0.86f, 0.84f, 1});
@@ -42,6 +49,10 @@ struct ArenaLooks {
         paintRed = paint("Floor Paint Red", {0.72f, 0.12f, 0.1f, 1});
         kerbRed = paint("Kerb Red", {0.8f, 0.1f, 0.08f, 1});
         kerbWhite = paint("Kerb White", {0.92f, 0.92f, 0.9f, 1});
+        seatA = paint("Stand Seats", {0.12f, 0.3f, 0.62f, 1});
+        seatB = paint("Stand Seats Light", {0.85f, 0.85f, 0.82f, 1});
+        standFrame = paint("Stand Frame", {0.4f, 0.42f, 0.45f, 1});
+        standRoof = paint("Stand Roof", {0.82f, 0.84f, 0.86f, 1});
     }
 };
 
@@ -115,6 +126,23 @@ void tyreWall(tv::Object& arena, const ArenaLooks& l, int& n, tv::Vec3 a, tv::Ve
     for (int i = 0; i <= count; ++i) tyreStack(arena, l, n, a + (b - a) * (static_cast<float>(i) / static_cast<float>(count)));
 }
 
+// A grandstand behind a wall (drawn only: the wall keeps cars out), its rows rising away
+// from the floor it faces, under a roof on posts.
+void grandstand(tv::Object& arena, const ArenaLooks& l, tv::Vec3 at, tv::Vec3 facing, float length) {
+    tv::Object& g = kit::node("Grandstand", &arena, at, tv::lookRotation(facing));
+    const int rows = 8;
+    for (int i = 0; i < rows; ++i) {
+        const float y = 1.0f + 0.8f * static_cast<float>(i), z = -1.2f * static_cast<float>(i);
+        props::shape(g, tv::Shape::Box, {length, y, 1.2f}, {0, y * 0.5f, z}, l.standFrame);
+        props::shape(g, tv::Shape::Box, {length - 0.4f, 0.35f, 0.5f}, {0, y + 0.17f, z + 0.2f}, i % 3 == 2 ? l.seatB : l.seatA);
+    }
+    const float top = 1.0f + 0.8f * static_cast<float>(rows) + 3.5f, back = -1.2f * static_cast<float>(rows);
+    props::shape(g, tv::Shape::Box, {length, top, 0.4f}, {0, top * 0.5f, back}, l.standFrame);
+    props::shape(g, tv::Shape::Box, {length + 1.0f, 0.35f, 11.0f}, {0, top, back + 4.8f}, l.standRoof);
+    for (float x = -length * 0.5f + 1.0f; x <= length * 0.5f; x += 12.0f)
+        props::shape(g, tv::Shape::Cylinder, {0.3f, top, 0.3f}, {x, top * 0.5f, back + 0.6f}, l.standFrame);
+}
+
 void floodlights(tv::Object& arena, const ArenaLooks& l, const std::vector<tv::Vec3>& at) {
     int n = 0;
     for (const tv::Vec3& p : at)
@@ -146,6 +174,8 @@ void buildSquare(tv::Object& arena, const ArenaLooks& l) {
         cone(arena, l, cones, {2.5f * std::cos(a), 0, 60.0f + 2.5f * std::sin(a)});   // the clipping point
     }
     floodlights(arena, l, {{-146, 0, -146}, {146, 0, -146}, {-146, 0, 146}, {146, 0, 146}});
+    grandstand(arena, l, {0, 0, 153}, {0, 0, -1}, 220.0f);
+    grandstand(arena, l, {-153, 0, 0}, {1, 0, 0}, 180.0f);
 }
 
 // "DriftArena1": a long hall of pale concrete: cone slaloms down both sides, a figure-eight
@@ -179,6 +209,7 @@ void buildHall(tv::Object& arena, const ArenaLooks& l) {
     for (float z : {-120.0f, 0.0f, 120.0f})
         for (float x : {-127.0f, 127.0f}) masts.push_back({x, 0, z});
     floodlights(arena, l, masts);
+    grandstand(arena, l, {133, 0, 0}, {-1, 0, 0}, 300.0f);
 }
 
 // "DriftArena2": an octagon of red-brown asphalt: two pillars with tyre collars, painted
@@ -222,13 +253,18 @@ void buildOctagon(tv::Object& arena, const ArenaLooks& l) {
         masts.push_back({150.0f * std::sin(a), 0, 150.0f * std::cos(a)});
     }
     floodlights(arena, l, masts);
+    grandstand(arena, l, {0, 0, 163}, {0, 0, -1}, 120.0f);
+    grandstand(arena, l, {163, 0, 0}, {-1, 0, 0}, 120.0f);
 }
 
 struct ArenaPlan {
     const char* scene;
     int index;                                  ///< into driving.driftRunSeconds
     void (*layout)(tv::Object&, const ArenaLooks&);
-    tv::Color floorColour, wallColour;
+    tv::Color floorColour;
+    const char* floorTexture;
+    float floorTile;   ///< metres one repeat of the floor texture covers
+    tv::Color wallColour;
 };
 
 tv::Text& value(const char* name, tv::Object& panel, float y) {
@@ -241,7 +277,7 @@ tv::Text& caption(const char* name, tv::Object& panel, float y, const char* text
 
 void buildArena(const ArenaPlan& plan) {
     beginStoredNames(plan.scene);
-    const ArenaLooks looks(plan.floorColour, plan.wallColour);
+    const ArenaLooks looks(plan.floorColour, plan.floorTexture, plan.floorTile, plan.wallColour);
     tv::Object& arena = kit::node("Arena");
     plan.layout(arena, looks);
 
@@ -313,8 +349,14 @@ void buildArena(const ArenaPlan& plan) {
 
 } // namespace
 
-void buildDriftArena() { buildArena({"DriftArena", 0, buildSquare, {0.2f, 0.2f, 0.22f, 1}, {0.72f, 0.72f, 0.75f, 1}}); }
-void buildDriftArena1() { buildArena({"DriftArena1", 1, buildHall, {0.46f, 0.46f, 0.44f, 1}, {0.3f, 0.34f, 0.42f, 1}}); }
-void buildDriftArena2() { buildArena({"DriftArena2", 2, buildOctagon, {0.3f, 0.22f, 0.2f, 1}, {0.82f, 0.8f, 0.74f, 1}}); }
+void buildDriftArena() {
+    buildArena({"DriftArena", 0, buildSquare, {1, 1, 1, 1}, "drift_asphalt.png", 24.0f, {1, 1, 1, 1}});
+}
+void buildDriftArena1() {
+    buildArena({"DriftArena1", 1, buildHall, {1, 1, 1, 1}, "hall_concrete.png", 8.0f, {0.8f, 0.85f, 1.0f, 1}});
+}
+void buildDriftArena2() {
+    buildArena({"DriftArena2", 2, buildOctagon, {1.0f, 0.78f, 0.68f, 1}, "drift_asphalt.png", 24.0f, {1.0f, 0.92f, 0.85f, 1}});
+}
 
 } // namespace scenes
