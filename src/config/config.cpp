@@ -1,6 +1,7 @@
 // [SECTION] index: paths · schema checks · loading and overrides · typed reads
 #include "config/config.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -33,6 +34,15 @@ std::vector<std::string> splitPath(std::string_view path) {
 
 bool isIndex(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
+/// The list index a path part names, or nothing when it is not a number that fits.
+std::optional<size_t> indexOf(const std::string& s) {
+    size_t i = 0;
+    if (!isIndex(s)) return std::nullopt;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
+    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    return i;
+}
+
 const json* resolve(const json& root, std::string_view path) {
     const json* node = &root;
     for (const std::string& part : splitPath(path)) {
@@ -40,8 +50,8 @@ const json* resolve(const json& root, std::string_view path) {
             auto it = node->find(part);
             if (it == node->end()) return nullptr;
             node = &*it;
-        } else if (node->is_array() && isIndex(part)) {
-            size_t i = std::stoul(part);
+        } else if (node->is_array() && indexOf(part)) {
+            size_t i = *indexOf(part);
             if (i >= node->size()) return nullptr;
             node = &(*node)[i];
         } else {
@@ -51,9 +61,17 @@ const json* resolve(const json& root, std::string_view path) {
     return node;
 }
 
+// A value as a message shows it: short, whatever its size or depth.
 std::string shown(const json& v) {
-    std::string s = v.dump();
-    return s.size() > 40 ? s.substr(0, 37) + "..." : s;
+    constexpr size_t kShown = 40;
+    if (v.is_array()) return v.empty() ? "[]" : "a list of " + std::to_string(v.size()) + " entries";
+    if (v.is_object()) return v.empty() ? "{}" : "an object of " + std::to_string(v.size()) + " fields";
+    if (v.is_string() && v.get_ref<const std::string&>().size() > kShown) {
+        std::string text = json(v.get_ref<const std::string&>().substr(0, kShown - 3)).dump(-1, ' ', false, json::error_handler_t::replace);
+        return text.insert(text.size() - 1, "...");
+    }
+    std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
+    return s.size() > kShown ? s.substr(0, kShown - 3) + "..." : s;
 }
 } // namespace
 
@@ -82,6 +100,7 @@ std::string checkFields(const json& value, const json& fields, const std::string
 
 std::string range(const json& rule) {
     std::string r;
+    if (rule.contains("min") && rule.contains("max")) return " from " + rule["min"].dump() + " to " + rule["max"].dump();
     if (rule.contains("min")) r += " >= " + rule["min"].dump();
     if (rule.contains("max")) r += (r.empty() ? " <= " : " and <= ") + rule["max"].dump();
     return r;
@@ -95,6 +114,7 @@ bool inRange(double v, const json& rule) {
 
 std::string check(const json& value, const json& rule, const std::string& where) {
     if (!rule.contains("type")) return checkFields(value, rule, where);
+
     if (value.is_null() && rule.value("nullable", false)) return "";
     const std::string type = rule["type"];
     auto fail = [&](const std::string& expected) { return where + ": expected " + expected + ", found " + shown(value); };
@@ -143,23 +163,74 @@ std::string check(const json& value, const json& rule, const std::string& where)
 }
 } // namespace
 
-std::string validateConfig(const json& config, const json& schema) { return checkFields(config, schema, ""); }
+namespace {
+// Every number of the schema has its range, so no value reaches the game that its arithmetic
+// cannot hold; returns "" or the first rule without one.
+std::string checkSchema(const json& rule, const std::string& where) {
+    if (!rule.is_object()) return where + ": a rule must be an object";
+    auto fields = [&](const json& map) -> std::string {
+        if (!map.is_object()) return where + ": the fields must be an object";
+        for (auto& [name, sub] : map.items())
+            if (std::string e = checkSchema(sub, where.empty() ? name : where + "." + name); !e.empty()) return e;
+        return "";
+    };
+    if (!rule.contains("type")) return fields(rule);
+    const json& type = rule["type"];
+    if (type == "int" || type == "float") {
+        if (!rule.contains("min") || !rule.contains("max") || !rule["min"].is_number() || !rule["max"].is_number())
+            return where + ": the schema gives this number no range (min and max)";
+    } else if (type == "array") {
+        if (!rule.contains("items")) return where + ": the schema gives this list no items rule";
+        return checkSchema(rule["items"], where + "[]");
+    } else if (type == "object") {
+        if (!rule.contains("fields")) return where + ": the schema gives this object no fields";
+        return fields(rule["fields"]);
+    }
+    return "";
+}
+} // namespace
+
+std::string validateConfig(const json& config, const json& schema) {
+    if (std::string e = checkSchema(schema, ""); !e.empty()) return "schema: " + e;
+    return checkFields(config, schema, "");
+}
 
 // [SECTION] loading and overrides
 
 namespace {
+/// How deep lists and objects may nest in a configuration file.
+constexpr int kMaxDepth = 64;
+
+struct TooDeep {};
+
 std::optional<json> readJson(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = file.string() + ": no such file";
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = file.string() + ": not a file (" + (std::filesystem::is_directory(status) ? "a folder" : "a device or pipe") +
+                "); expected a JSON configuration file";
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file.string() + ": cannot be read";
         return std::nullopt;
     }
     try {
-        return json::parse(in);
-    } catch (const json::parse_error& e) {
+        return json::parse(in, [](int depth, json::parse_event_t, json&) {
+            if (depth > kMaxDepth) throw TooDeep{};
+            return true;
+        });
+    } catch (const TooDeep&) {
+        error = file.string() + ": lists and objects nest deeper than " + std::to_string(kMaxDepth) + " levels";
+    } catch (const json::exception& e) {
         error = file.string() + ": not valid JSON (" + e.what() + ")";
-        return std::nullopt;
     }
+    return std::nullopt;
 }
 
 bool applyOverride(json& config, const std::string& assignment, std::string& error) {
@@ -170,19 +241,38 @@ bool applyOverride(json& config, const std::string& assignment, std::string& err
     }
     std::string path = assignment.substr(0, eq), text = assignment.substr(eq + 1);
     json* node = &config;
+    std::string reached;
     for (const std::string& part : splitPath(path)) {
         if (node->is_object() && node->contains(part)) {
             node = &(*node)[part];
-        } else if (node->is_array() && isIndex(part) && std::stoul(part) < node->size()) {
-            node = &(*node)[std::stoul(part)];
+            reached += (reached.empty() ? "" : ".") + part;
+        } else if (node->is_array() && indexOf(part) && *indexOf(part) < node->size()) {
+            node = &(*node)[*indexOf(part)];
+            reached += "[" + part + "]";
         } else {
             error = "--set " + path + ": no such configuration field";
+            if (node->is_array())
+                error += " (" + reached + " is a list of " + std::to_string(node->size()) + " entries, numbered from 0)";
             return false;
         }
     }
     // A value is JSON when it parses as JSON (numbers, true/false, lists), a plain string otherwise.
-    json value = json::parse(text, nullptr, false);
-    *node = value.is_discarded() ? json(text) : value;
+    json value;
+    try {
+        value = json::parse(text, [](int depth, json::parse_event_t, json&) {
+            if (depth > kMaxDepth) throw TooDeep{};
+            return true;
+        });
+    } catch (const TooDeep&) {
+        error = "--set " + path + ": the value nests deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    } catch (const json::out_of_range&) {
+        error = "--set " + path + ": the number " + shown(json(text)) + " is beyond any range";
+        return false;
+    } catch (const json::exception&) {
+        value = json(text);
+    }
+    *node = std::move(value);
     return true;
 }
 } // namespace
@@ -191,8 +281,16 @@ std::optional<json> loadConfig(const std::filesystem::path& file, const std::fil
                                const std::vector<std::string>& overrides, std::string& error) {
     auto config = readJson(file, error);
     if (!config) return std::nullopt;
+    if (!config->is_object()) {
+        error = file.string() + ": expected an object of sections at the top level, found " + shown(*config);
+        return std::nullopt;
+    }
     auto schema = readJson(schemaFile, error);
     if (!schema) return std::nullopt;
+    if (std::string problem = checkSchema(*schema, ""); !problem.empty()) {
+        error = schemaFile.string() + ": " + problem;
+        return std::nullopt;
+    }
     for (const std::string& o : overrides)
         if (!applyOverride(*config, o, error)) return std::nullopt;
     if (std::string problem = validateConfig(*config, *schema); !problem.empty()) {

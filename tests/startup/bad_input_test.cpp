@@ -45,12 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadConfig,
     ::testing::Values(
         ConfigCase{"not_json", "", "", "{ \"garage\": [", "game.json: not valid JSON"},
-        ConfigCase{"wrong_type", "", "/garage/dailyRewards/4=\"lots\"", "", "game.json: garage.dailyRewards[4]: expected an integer >= 0, found \"lots\""},
+        ConfigCase{"wrong_type", "", "/garage/dailyRewards/4=\"lots\"", "", "game.json: garage.dailyRewards[4]: expected an integer from 0 to 1000000000, found \"lots\""},
         ConfigCase{"too_few_rewards", "", "/garage/dailyRewards=[1,2,3]", "", "garage.dailyRewards: expected a list of 7 entries, found 3"},
         ConfigCase{"bad_url", "", "/links/social=\"file:///etc/passwd\"", "", "links.social: expected an http or https address"},
         ConfigCase{"unknown_field", "", "/ads/colour=1", "", "ads.colour: unknown field"},
         ConfigCase{"set_unknown_path", "--set ads.nope=1", "", "", "--set ads.nope: no such configuration field"},
-        ConfigCase{"set_wrong_type", "--set ads.loadSeconds=soon", "", "", "ads.loadSeconds: expected a number >= 0, found \"soon\""}),
+        ConfigCase{"set_wrong_type", "--set ads.loadSeconds=soon", "", "", "ads.loadSeconds: expected a number from 0 to 600, found \"soon\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Config, ALaterSetOfTheSamePathWins) {
