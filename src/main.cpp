@@ -30,7 +30,12 @@ int main(int argc, char** argv) {
     cli.add_option("--locale", o.locale, "culture for dates (en_US, de_DE, tr_TR, ...)");
     cli.add_option("--now", o.now, "device clock start, YYYY-MM-DDTHH:MM:SS local time");
     o.headless = false;
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end well; any wrong option is a bad start (exit code 2).
+        return cli.exit(e) == 0 ? 0 : 2;
+    }
     if (cli.count("--profile") && profile.empty()) {
         std::fprintf(stderr, "torvaline: --profile: the folder name is empty (leave the option out for the default folder)\n");
         return 2;
@@ -57,12 +62,12 @@ int main(int argc, char** argv) {
         std::error_code ec;
         auto status = std::filesystem::status(scriptFile, ec);
         if (ec || !std::filesystem::exists(status)) {
-            std::fprintf(stderr, "torvaline: --script %s: no such file\n", scriptFile.c_str());
+            std::fprintf(stderr, "torvaline: --script %s: no such file\n", tv::escapeLogText(scriptFile).c_str());
             return 2;
         }
         if (!std::filesystem::is_regular_file(status)) {
             std::fprintf(stderr, "torvaline: --script %s: not a regular file (give a script file, or - for standard input)\n",
-                         scriptFile.c_str());
+                         tv::escapeLogText(scriptFile).c_str());
             return 2;
         }
         file.open(scriptFile, std::ios::binary);
@@ -78,7 +83,7 @@ int main(int argc, char** argv) {
         std::string error;
         auto session = app::GameSession::start(o, error);
         if (!session) {
-            std::fprintf(stderr, "torvaline: %s\n", error.c_str());
+            std::fprintf(stderr, "torvaline: %s\n", tv::escapeLogText(error).c_str());
             return 2;
         }
         if (o.headless) {

@@ -86,7 +86,7 @@ const std::vector<ScreenRequest>& screenRequests() { return Engine::current().sc
 
 void logLine(std::string_view line) {
     if (Engine* e = Engine::currentOrNull()) e->addLog(line);
-    else std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    else std::fprintf(stderr, "%s\n", escapeLogText(line).c_str());
 }
 const std::vector<std::string>& logLines() { return Engine::current().log; }
 

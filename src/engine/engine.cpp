@@ -43,10 +43,37 @@ Engine& Engine::current() {
 }
 Engine* Engine::currentOrNull() { return g_current; }
 
+std::string escapeLogText(std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '\n') out += "\\n";
+        else if (b == '\r') out += "\\r";
+        else if (b == '\t') out += "\\t";
+        else if (b < 0x20 || b == 0x7f) out.append("\\x").append(1, hex[b >> 4]).append(1, hex[b & 15]);
+        else if (b == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            // The C1 controls U+0080..U+009F (a terminal takes U+009B for an escape sequence).
+            const auto c = static_cast<unsigned char>(text[++i]);
+            out.append("\\u00").append(1, hex[c >> 4]).append(1, hex[c & 15]);
+        } else if (b == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xa8 || static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
+            // The line and paragraph separators U+2028 and U+2029.
+            out += static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else out += static_cast<char>(b);
+    }
+    return out;
+}
+
 void Engine::addLog(std::string_view line) {
+    // One call is one line: a text from outside cannot start a line of its own.
+    std::string text = escapeLogText(line);
     std::lock_guard lock(g_logMutex);
-    log.emplace_back(line);
-    if (options_.echoLog) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    if (options_.echoLog) std::fprintf(stderr, "%s\n", text.c_str());
+    log.push_back(std::move(text));
 }
 
 // [SECTION] objects and components

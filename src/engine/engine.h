@@ -28,6 +28,10 @@ struct EngineOptions {
     bool echoLog = true;              ///< also write log lines to stderr
 };
 
+/// A text as one log line: line breaks, tabs and other control characters (C0, DEL, C1,
+/// U+2028/U+2029) written as \n, \r, \t, \xNN or \uNNNN; everything else stays as it is.
+std::string escapeLogText(std::string_view text);
+
 /// True for an http or https address with a host and no spaces or control characters.
 bool isSafeWebAddress(std::string_view url);
 
