@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"image=silence", false, 0, "promotion: the image answer is not a picture; the panel stays hidden"},
         Broken{"link=error", true, 0, "promotion: no link has arrived yet; nothing is opened", true},
         Broken{"link=huge", true, 0, "promotion: no link has arrived yet; nothing is opened", true},
-        Broken{"link=line-break", true, 0, "app: refused to open \"https://promo.torvaline.example/game\n\"", true}),
+        Broken{"link=line-break", true, 0, "app: refused to open \"https://promo.torvaline.example/game\\n\"", true}),
     [](const ::testing::TestParamInfo<Broken>& info) {
         std::string name = info.param.failure;
         for (char& c : name)
