@@ -143,45 +143,66 @@ std::vector<fs::path> setAsideFiles(const fs::path& folder) {
     return files;
 }
 
+/// The outcome of restoring one file.
+struct Restore {
+    enum Kind { Restored, SourceDamaged, SourceUnreadable, WriteFailed } kind = Restored;
+    int code = SQLITE_OK;   ///< SQLite's result code of the failing step
+    int systemError = 0;    ///< the errno behind a failed write
+    std::string reason;
+};
+
 /// Writes a checked copy of the database `source` (read through its write-ahead log, never
-/// changed) to `target` by way of a temporary name. False and a reason when the source is not
-/// readable and whole.
-bool restoreDatabase(const fs::path& source, const fs::path& target, std::string& error) {
+/// changed) to `target` by way of a temporary name. A failure says whether the source is
+/// damaged or unreadable, or the copy could not be written (a full disk, ...).
+Restore restoreDatabase(const fs::path& source, const fs::path& target) {
+    Restore r;
     Database from;
-    int code = SQLITE_OK;
-    if (from.open(source, true, error) != SQLITE_OK || !from.checkIntegrity(false, error, code)) return false;
+    int code = from.open(source, true, r.reason);
+    if (code == SQLITE_OK && !from.checkIntegrity(false, r.reason, code) && code == SQLITE_OK) code = SQLITE_CORRUPT;
+    if (code != SQLITE_OK) {
+        const int primary = code & 0xff;
+        r.kind = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Restore::SourceDamaged : Restore::SourceUnreadable;
+        r.code = code;
+        return r;
+    }
     const fs::path temporary = withSuffix(target, ".restoring");
     std::error_code ec;
     fs::remove(temporary, ec);
     fs::remove(withSuffix(temporary, "-journal"), ec);
-    bool ok = false;
+    r.kind = Restore::WriteFailed;
     {
         Database copy;
-        if (copy.open(temporary, false, error) == SQLITE_OK) {
+        if ((r.code = copy.open(temporary, false, r.reason)) == SQLITE_OK) {
             sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", from.get(), "main");
             if (!backup) {
-                error = copy.message();
+                r.code = sqlite3_errcode(copy.get());
+                r.reason = copy.message();
             } else {
                 sqlite3_backup_step(backup, -1);
-                code = sqlite3_backup_finish(backup);
+                r.code = sqlite3_backup_finish(backup);
                 std::string mode;
-                ok = code == SQLITE_OK && copy.queryText("PRAGMA journal_mode=DELETE", mode, error) == SQLITE_OK;
-                if (code != SQLITE_OK) error = copy.message();
+                if (r.code == SQLITE_OK) r.code = copy.queryText("PRAGMA journal_mode=DELETE", mode, r.reason);
+                else r.reason = copy.message();
             }
+            if (r.code != SQLITE_OK) r.systemError = sqlite3_system_errno(copy.get());
         }
     }
-    if (ok) {
+    if (r.code == SQLITE_OK) {
         syncPath(temporary);
         fs::rename(temporary, target, ec);
-        if (ec) error = ec.message();
-        ok = !ec;
+        if (ec) {
+            r.code = SQLITE_IOERR;
+            r.systemError = ec.value();
+            r.reason = ec.message();
+        }
     }
-    if (!ok) {
+    if (r.code != SQLITE_OK) {
         fs::remove(temporary, ec);
-        return false;
+        return r;
     }
     syncPath(target.parent_path());
-    return true;
+    r.kind = Restore::Restored;
+    return r;
 }
 
 /// True for the result codes that mean the file itself is damaged.
@@ -233,7 +254,11 @@ struct SqliteStore::Impl {
     Attempt openFile();
     int loadValues(std::string& reason);
     std::string stopMessage(const Attempt& attempt) const;
-    bool recover(std::string& story, const std::optional<fs::path>& justSetAside);
+    struct Recovery {
+        bool recovered = false;
+        std::optional<Attempt> stop;   ///< writing failed: the start stops with this
+    };
+    Recovery recover(std::string& story, const std::optional<fs::path>& justSetAside);
     bool commitLocked();
     void refreshLastGood();
 };
@@ -376,7 +401,8 @@ SqliteStore::~SqliteStore() {
     if (impl_->db) impl_->commitLocked();
 }
 
-bool SqliteStore::Impl::recover(std::string& story, const std::optional<fs::path>& justSetAside) {
+SqliteStore::Impl::Recovery SqliteStore::Impl::recover(std::string& story, const std::optional<fs::path>& justSetAside) {
+    Recovery result;
     std::error_code ec;
     // Side files of a profile that is gone or empty belong to nothing a restored file could use.
     for (const char* suffix : {"-shm", "-journal"}) fs::remove(withSuffix(file, suffix), ec);
@@ -386,30 +412,38 @@ bool SqliteStore::Impl::recover(std::string& story, const std::optional<fs::path
         if (!justSetAside || aside != *justSetAside) candidates.push_back(std::move(aside));
 
     for (const fs::path& source : candidates) {
-        std::string problem;
-        if (restoreDatabase(source, file, problem)) {
+        Restore r = restoreDatabase(source, file);
+        if (r.kind == Restore::Restored) {
             const Attempt restored = openFile();
             if (restored.ok) {
                 story += "; restored " + std::string(source == lastGood ? "the last good copy " : "the newest readable file set aside, ") +
                          source.string();
-                return true;
+                result.recovered = true;
+                return result;
             }
-            problem = restored.reason;
             // The copy is ours and its source stays; only the copy goes.
             for (const char* suffix : kSideSuffixes) fs::remove(withSuffix(file, suffix), ec);
             fs::remove(file, ec);
+            r = {restored.damaged() ? Restore::SourceDamaged : Restore::WriteFailed, restored.code, restored.systemError,
+                 restored.reason};
         }
-        if (source == lastGood) {
+        if (r.kind == Restore::WriteFailed) {
+            // Not the source's fault: stop here, every file kept as it is, and try again next start.
+            story += "; restoring " + source.string() + " failed (" + r.reason + ")";
+            result.stop = Attempt{false, r.code, r.systemError, r.reason};
+            return result;
+        }
+        if (source == lastGood && r.kind == Restore::SourceDamaged) {
             std::string moveError;
             const std::optional<fs::path> lastGoodAside = moveAside(lastGood, moveError);
-            story += "; the last good copy " + lastGood.string() + " is unusable too (" + problem + ")" +
+            story += "; the last good copy " + lastGood.string() + " is unusable too (" + r.reason + ")" +
                      (lastGoodAside ? ", kept it as " + lastGoodAside->string() : ", and " + moveError);
         } else {
-            story += "; " + source.string() + " is unreadable (" + problem + ")";
+            story += "; " + source.string() + " is unreadable (" + r.reason + ")";
         }
     }
     if (candidates.empty()) story += "; there is no last good copy " + lastGood.string();
-    return false;
+    return result;
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& folder, std::string& error) {
@@ -472,9 +506,15 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& folder, std::stri
         if (existed) fs::remove(impl.file, ec);
     }
 
-    if (impl.recover(story, aside)) {
+    const Impl::Recovery recovery = impl.recover(story, aside);
+    if (recovery.recovered) {
         logLine(story);
         return store;
+    }
+    if (recovery.stop) {
+        logLine(story);
+        error = impl.stopMessage(*recovery.stop);
+        return nullptr;
     }
     Impl::Attempt attempt = impl.openFile();
     if (!attempt.ok) {

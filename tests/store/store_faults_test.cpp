@@ -126,6 +126,8 @@ struct FaultCase {
     int moneyAfter;            ///< Money on the next normal start (after `undo`), -1: not checked
     std::function<void(StoreFaults&)> undo = nullptr; ///< puts the machine right before that start
     std::string absent = "";   ///< stderr must not hold this
+    bool setsAside = false;    ///< the case damages the profile: a file set aside is right
+    std::string nextLog = "";  ///< what the next start logs of the store ("" for nothing)
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -167,7 +169,7 @@ TEST_P(StoreFaults, StopOrGoOnWithoutLosingTheProfile) {
     EXPECT_TRUE(contains(o.err, message)) << "no line holds: " << message << "\n--- stderr\n" << o.err;
     if (!c.absent.empty()) EXPECT_FALSE(contains(o.err, c.absent)) << o.err;
     for (auto& [name, bytes] : snapshot(profile()))
-        EXPECT_TRUE(name.find(".damaged-") == std::string::npos || before.count(name))
+        EXPECT_TRUE(c.setsAside || name.find(".damaged-") == std::string::npos || before.count(name))
             << "a healthy profile was set aside as " << name;
     if (c.filesUnchanged) EXPECT_TRUE(snapshot(profile()) == before) << "the profile files changed";
 
@@ -176,7 +178,10 @@ TEST_P(StoreFaults, StopOrGoOnWithoutLosingTheProfile) {
         Outcome next = run("frames 6\nprint store Money\n");
         EXPECT_EQ(next.exitCode, 0) << next.err;
         EXPECT_TRUE(contains(next.out, std::to_string(c.moneyAfter) + "\n")) << next.out;
-        EXPECT_FALSE(contains(next.err, "store: ")) << "the next start must find the profile as it was:\n" << next.err;
+        if (c.nextLog.empty())
+            EXPECT_FALSE(contains(next.err, "store: ")) << "the next start must find the profile as it was:\n" << next.err;
+        else
+            EXPECT_TRUE(contains(next.err, c.nextLog)) << next.err;
     }
     g_disk.reset();
 }
@@ -195,6 +200,19 @@ const FaultCase kCases[] = {
      },
      {}, "frames 1\n", 2, "is full", true, 4321,
      [](StoreFaults&) { g_disk->empty(); }},
+    {"FullDiskWhileRestoringKeepsTheLastGoodCopy",
+     [](StoreFaults& t) {
+         const fs::path saved = t.work() / "saved";
+         fs::rename(t.profile(), saved);
+         g_disk = std::make_unique<SmallDisk>(t.work() / "disk");
+         if (!g_disk->mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+         fs::create_directory_symlink(t.work() / "disk" / "p", t.profile());
+         fs::copy(saved, t.work() / "disk" / "p");
+         std::ofstream(t.profile() / "profile.db", std::ios::trunc) << std::string(8192, 'd');  // real damage
+         g_disk->fill();
+     },
+     {}, "frames 1\n", 2, "is full", false, 4321, [](StoreFaults&) { g_disk->empty(); }, "", true,
+     "restored the last good copy"},
     {"FileSizeLimitAtStart", nullptr, {.fileSizeLimit = 4096}, "frames 1\n", 2,
      "cannot grow past the file-size limit", true, 4321},
     {"FileSizeLimitDuringRunIsCountedAtQuit", nullptr, {.fileSizeLimit = 100000},
