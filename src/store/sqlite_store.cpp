@@ -467,10 +467,13 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& folder, std::stri
         return nullptr;
     }
     if (::flock(impl.folderLock, LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK
-                    ? "the profile folder " + folder.string() + " is in use by another running game; close it first or give another --profile"
-                    : "the profile folder " + folder.string() + " cannot be locked: " + std::strerror(errno);
-        return nullptr;
+        if (errno == EWOULDBLOCK) {
+            error = "the profile folder " + folder.string() + " is in use by another running game; close it first or give another --profile";
+            return nullptr;
+        }
+        // A file system without locks: the game runs, but a second program would go unnoticed.
+        logLine("store: the profile folder " + folder.string() + " cannot be locked (" + std::strerror(errno) +
+                "); another program on it would not be noticed");
     }
 
     // A file of no bytes (and no log) is a profile that was never written: no damage.
