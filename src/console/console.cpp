@@ -146,22 +146,6 @@ std::string escapeInvalidUtf8(std::string_view s) {
     return out;
 }
 
-// Control characters of a word quoted back in a message, written as \n, \t or \xNN.
-std::string escapeControl(std::string_view s) {
-    std::string out;
-    static const char* hex = "0123456789abcdef";
-    for (char ch : s) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b == '\n') out += "\\n";
-        else if (b == '\t') out += "\\t";
-        else if (b < 0x20 || b == 0x7f) {
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        } else out += ch;
-    }
-    return out;
-}
 
 std::string valueText(const Value& v) {
     if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);
@@ -760,7 +744,7 @@ bool Console::runLine(std::string_view line, std::string& error) {
         }
         return c.run(*this, l, error);
     }
-    error = "unknown command \"" + escapeControl(name) + "\"";
+    error = "unknown command \"" + name + "\"";
     std::string near = nearestCommand(name);
     if (!near.empty()) error += " (did you mean \"" + near + "\"?)";
     else error += " (help lists the commands)";
@@ -802,7 +786,8 @@ int Console::runScript(std::istream& script, std::ostream& err) {
         }
         out_.flush();
         if (!ok) {
-            err << "line " << number << ": " << error << "\n";
+            // One line, whatever the script's words hold.
+            err << "line " << number << ": " << escapeLogText(error) << "\n";
             return 1;
         }
     }
