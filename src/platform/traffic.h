@@ -1,9 +1,12 @@
 // The traffic package: AI cars driving the city's lanes around the player car.
 #pragma once
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/object.h"
 #include "platform/scene.h"
+#include "platform/vehicle.h"
 
 namespace tv {
 
@@ -23,6 +26,9 @@ public:
     float spawnRadius = 180;          ///< metres from the player car
     float minSpawnDistance = 60;      ///< never closer (out of sight)
     std::vector<Prefab> carTemplates; ///< AI car looks; empty uses the package's own
+    /// Handling of the body models the package's own cars show, by model file ("sedan.glb"):
+    /// a car paces itself by its model's numbers (a template's car by its own CarModel).
+    std::vector<std::pair<std::string, CarHandling>> modelHandling;
     int liveCars() const;             ///< AI cars now driving
     void onEnable() override;
     void onDisable() override;

@@ -56,6 +56,7 @@ struct CarRatings {
     float topSpeed = 0, acceleration = 0, handling = 0, drift = 0;
 };
 CarRatings rateCar(const CarHandling& car);   ///< from the numbers alone, no simulation
+float estimatedZeroTo100(const CarHandling& car); ///< seconds on the flat at full throttle, from the numbers alone
 
 struct VehicleBody;   // the physics side, private to the package
 

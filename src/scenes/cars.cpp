@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string_view>
 
 #include "garage/build_car_system.h"
@@ -133,6 +134,26 @@ tv::CarHandling carHandling(int index) {
     c.steeringLock = tv::configFloat(h + "steeringLock");
     c.slide = tv::configFloat(h + "slide");
     return c;
+}
+
+std::vector<std::pair<std::string, tv::CarHandling>> modelHandling() {
+    std::vector<std::pair<std::string, tv::CarHandling>> out;
+    std::vector<int> price;
+    for (int i = 0; i < carCount(); ++i) {
+        const std::string file = tv::configString(carPath(i, "model")) + ".glb";
+        // A car won with packages is no everyday car: it counts only for a model with no other.
+        const int p = tv::configHas(carPath(i, "package.colour")) ? INT_MAX : tv::configInt(carPath(i, "price"));
+        size_t k = 0;
+        while (k < out.size() && out[k].first != file) ++k;
+        if (k == out.size()) {
+            out.push_back({file, carHandling(i)});
+            price.push_back(p);
+        } else if (p < price[k]) {
+            out[k].second = carHandling(i);
+            price[k] = p;
+        }
+    }
+    return out;
 }
 
 void buildCarModel(tv::Object& root, int index, const CarMaterials& materials) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/render.h"
@@ -20,6 +22,9 @@ int carCount();                    ///< number of cars (content/game.json garage
 std::string carName(int index);    ///< the car object's name, the same in every scene
 CarMaterials defaultCarMaterials(int index); ///< fresh materials in the car's authored colours
 tv::CarHandling carHandling(int index); ///< the car's handling numbers (garage.cars[index].handling)
+/// Each body model's file ("sedan.glb") with the handling of the cheapest car of that model
+/// bought with money (the everyday one), for the traffic's cars.
+std::vector<std::pair<std::string, tv::CarHandling>> modelHandling();
 
 /// Builds car `index`'s look under root: body and cabin of its model, four wheels
 /// ("Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"), "Taillights", and, for cars that take

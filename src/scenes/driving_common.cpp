@@ -106,8 +106,9 @@ std::vector<tv::Prefab> playerCarTemplates(const CarTemplateKit& kit) {
     std::vector<tv::Prefab> out;
     const int pickupMoney = tv::configInt("driving.pickupMoney");
     const int checkpointMoney = tv::configInt("driving.checkpointMoney");
+    const auto trafficModels = modelHandling();
     for (int i = 0; i < carCount(); ++i) {
-        out.push_back({carName(i), [i, kit, pickupMoney, checkpointMoney](tv::Object& root) {
+        out.push_back({carName(i), [i, kit, pickupMoney, checkpointMoney, trafficModels](tv::Object& root) {
                            root.setTag("Player");
                            buildCarModel(root, i, paintedCarMaterials(i));
                            auto& body = root.addComponent<tv::BoxCollider>();
@@ -115,7 +116,7 @@ std::vector<tv::Prefab> playerCarTemplates(const CarTemplateKit& kit) {
                            body.center = {0, 0.75f, 0};
                            root.addComponent<tv::VehicleController>();
                            tv::Object& traffic = tv::createObject("TrafficSpawner", &root);
-                           traffic.addComponent<tv::TrafficSpawner>();
+                           traffic.addComponent<tv::TrafficSpawner>().modelHandling = trafficModels;
                            traffic.setActive(kit.trafficActive);
                            if (kit.drifting) {
                                root.addComponent<CarDrifting>().time = kit.driftSeconds;

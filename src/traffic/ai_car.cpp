@@ -16,7 +16,7 @@ constexpr float kHeadway = 1.2f;       // seconds behind the car in front
 constexpr float kStandstillGap = 2.5f; // metres left when stopped in a queue
 } // namespace
 
-float driverAcceleration(float v, float desired, float gap, float closingSpeed) {
+float driverAcceleration(float v, float desired, float gap, float closingSpeed, float maxAccel) {
     float free = 1.0f;
     if (desired > 0.1f) {
         const float r = v / desired;
@@ -27,11 +27,19 @@ float driverAcceleration(float v, float desired, float gap, float closingSpeed) 
     float interaction = 0.0f;
     if (gap >= 0.0f) {
         const float wanted =
-            kStandstillGap + std::max(0.0f, v * kHeadway + v * closingSpeed / (2.0f * std::sqrt(kMaxAccel * kComfortBrake)));
+            kStandstillGap + std::max(0.0f, v * kHeadway + v * closingSpeed / (2.0f * std::sqrt(maxAccel * kComfortBrake)));
         const float q = wanted / std::max(gap, 0.1f);
         interaction = q * q;
     }
-    return std::clamp(kMaxAccel * (free - interaction), -kMaxBrake, kMaxAccel);
+    return std::clamp(maxAccel * (free - interaction), -kMaxBrake, maxAccel);
+}
+
+void paceByModel(AiCar& car, const CarHandling& handling) {
+    // A quick car pulls away harder: the comfortable pull-away of a car that does 0-100 in 8 s,
+    // scaled by the square root of how much quicker (or slower) this one is.
+    const float sprint = std::max(1.0f, estimatedZeroTo100(handling));
+    car.maxAccel = std::clamp(kMaxAccel * std::sqrt(8.0f / sprint), 1.2f, 3.5f);
+    car.topSpeed = std::max(5.0f, 0.95f * handling.topSpeedKmh / 3.6f);
 }
 
 CarLooks::CarLooks() {

@@ -5,6 +5,7 @@
 
 #include "platform/object.h"
 #include "platform/render.h"
+#include "platform/vehicle.h"
 
 namespace tv::traffic {
 
@@ -27,12 +28,17 @@ struct AiCar {
     float blend = 0.0f;          ///< 1 just after the join, falls to 0
     float stuck = 0.0f;          ///< seconds stopped behind crossing traffic
     float ignoreCrossing = 0.0f; ///< seconds left in which crossing traffic is not waited for
+    float maxAccel = 2.0f;       ///< m/s^2 the driver pulls away with (by the car's model)
+    float topSpeed = 1e9f;       ///< m/s the car can do at most (by the car's model)
 };
+
+/// How a driver paces a car of these handling numbers: pull-away and top speed.
+void paceByModel(AiCar& car, const CarHandling& handling);
 
 /// The driver: Intelligent Driver Model acceleration (m/s^2) at speed v towards the desired
 /// speed, with a gap (bumper to bumper, metres) to the thing in front closing at closingSpeed
 /// (m/s, positive when approaching); gap < 0 means nothing in front.
-float driverAcceleration(float v, float desired, float gap, float closingSpeed);
+float driverAcceleration(float v, float desired, float gap, float closingSpeed, float maxAccel = 2.0f);
 
 /// The shared paints of the package's own cars.
 struct CarLooks {

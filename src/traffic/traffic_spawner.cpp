@@ -203,7 +203,13 @@ bool TrafficSpawner::State::trySpawn(TrafficSpawner& owner, Vec3 player, Vec3 fo
     AiCar car;
     if (owner.carTemplates.empty()) {
         const int paint = rng.below(static_cast<int>(looks.paints.size()));
-        Prefab own{"TrafficCar", [&](Object& root) { traffic::buildAiCar(root, looks, paint); }};
+        Prefab own{"TrafficCar", [&](Object& root) {
+                       traffic::buildAiCar(root, looks, paint);
+                       // The body model drawn names the numbers the car drives by.
+                       const Renderer* body = root.getComponent<Renderer>();
+                       for (const auto& [model, handling] : owner.modelHandling)
+                           if (body && body->model == model) root.addComponent<CarModel>().handling = handling;
+                   }};
         obj = &instantiate(own, p, lookRotation(dir));
     } else {
         const Prefab& look = owner.carTemplates[static_cast<size_t>(rng.below(static_cast<int>(owner.carTemplates.size())))];
@@ -221,6 +227,7 @@ bool TrafficSpawner::State::trySpawn(TrafficSpawner& owner, Vec3 player, Vec3 fo
                        }};
         obj = &instantiate(wrapped, p, lookRotation(dir));
     }
+    if (const CarModel* model = obj->getComponent<CarModel>()) traffic::paceByModel(car, model->handling);
     obj->setName("TrafficCar" + std::to_string(id));
     obj->setTag("Traffic");
     car.object = obj;
@@ -288,8 +295,9 @@ void TrafficSpawner::State::drive(float dt, Vec3 player, Vec3 playerDir, Vec3 pl
                 crossing = cross;
             }
         }
-        const float a = traffic::driverAcceleration(car.speed, lane.speed(), gap, closing);
-        float v = std::clamp(car.speed + a * dt, 0.0f, lane.speed() * 1.05f);
+        const float desired = std::min(lane.speed(), car.topSpeed);
+        const float a = traffic::driverAcceleration(car.speed, desired, gap, closing, car.maxAccel);
+        float v = std::clamp(car.speed + a * dt, 0.0f, desired * 1.05f);
         float step = v * dt;
         if (gap >= 0.0f && step > gap - kHardGap) {
             step = std::max(0.0f, gap - kHardGap);

@@ -9,9 +9,11 @@ namespace tv {
 namespace {
 float unit(float v, float lo, float hi) { return std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f); }
 
+} // namespace
+
 // 0-100 km/h on flat ground at full throttle: the engine's power, capped by what the rear
 // tyres can put down (with the weight that moves onto them), against drag and rolling.
-float sprintSeconds(const CarHandling& c) {
+float estimatedZeroTo100(const CarHandling& c) {
     constexpr float kGravity = 9.81f, kEfficiency = 0.88f, kRolling = 0.012f;
     const float m = std::max(100.0f, c.massKg);
     const float top = std::max(10.0f, c.topSpeedKmh / 3.6f);
@@ -27,12 +29,11 @@ float sprintSeconds(const CarHandling& c) {
     }
     return t;
 }
-} // namespace
 
 CarRatings rateCar(const CarHandling& c) {
     CarRatings r;
     r.topSpeed = unit(c.topSpeedKmh, 120.0f, 340.0f);
-    r.acceleration = unit(1.0f / sprintSeconds(c), 1.0f / 16.0f, 1.0f / 3.0f);
+    r.acceleration = unit(1.0f / estimatedZeroTo100(c), 1.0f / 16.0f, 1.0f / 3.0f);
     const float grip = 0.5f * (c.frontGrip + c.rearGrip);
     r.handling = std::clamp(0.6f * unit(grip, 0.85f, 1.45f) + 0.2f * unit(c.steeringLock, 30.0f, 44.0f) +
                                 0.2f * unit(2000.0f - c.massKg, 0.0f, 1000.0f),
