@@ -407,12 +407,15 @@ Palette makePalette(const MapPlan& m) {
     return p;
 }
 
-void addShape(tv::Object& o, tv::Shape shape, Vec3 size, Vec3 offset, const std::shared_ptr<tv::Material>& m) {
+// A drawn shape on an object; detail that lies flat or inside a bigger shape's shadow casts none.
+void addShape(tv::Object& o, tv::Shape shape, Vec3 size, Vec3 offset, const std::shared_ptr<tv::Material>& m,
+              bool castShadows = false) {
     tv::Renderer& r = o.addComponent<tv::Renderer>();
     r.shape = shape;
     r.size = size;
     r.offset = offset;
     r.material = m;
+    r.castShadows = castShadows;
 }
 
 // A drawn (not solid) box lying along the segment a-b, top at `top`.
@@ -423,6 +426,7 @@ tv::Object& flatStrip(std::string name, tv::Object* parent, Vec3 a, Vec3 b, floa
     const Vec3 mid = (a + b) * 0.5f;
     tv::Object& o = kit::box(std::move(name), parent, {mid.x, top - 0.01f, mid.z}, {width, 0.02f, len + 2.0f * extend}, m,
                              false);
+    o.getComponent<tv::Renderer>()->castShadows = false;   // flat on the ground
     o.local().rotation = tv::lookRotation({d.x, 0, d.z});
     return o;
 }
@@ -461,7 +465,9 @@ private:
     void ground() {
         const float cx = 0.5f * (m_.minX + m_.maxX), cz = 0.5f * (m_.minZ + m_.maxZ);
         const float w = m_.maxX - m_.minX, d = m_.maxZ - m_.minZ;
-        kit::box("Ground", root_, {cx, -0.5f, cz}, {w + 80.0f, 1.0f, d + 80.0f}, pal_.ground, true);
+        kit::box("Ground", root_, {cx, -0.5f, cz}, {w + 80.0f, 1.0f, d + 80.0f}, pal_.ground, true)
+            .getComponent<tv::Renderer>()
+            ->castShadows = false;
         // Far below the map: whatever falls off is caught (and lifted back by the game).
         tv::Object& safety = kit::node("FallSafetyGround", root_, {cx, -41.0f, cz});
         safety.addComponent<tv::BoxCollider>().size = {6000.0f, 2.0f, 6000.0f};
@@ -474,7 +480,9 @@ private:
         int i = 0;
         for (auto& [lo, hi] : m_.parks)
             kit::box("Park" + std::to_string(i++), root_, {0.5f * (lo.x + hi.x), 0.003f, 0.5f * (lo.z + hi.z)},
-                     {hi.x - lo.x, 0.006f, hi.z - lo.z}, pal_.park, false);
+                     {hi.x - lo.x, 0.006f, hi.z - lo.z}, pal_.park, false)
+                .getComponent<tv::Renderer>()
+                ->castShadows = false;
         for (const Keepout& k : m_.keepouts) {
             // The river: water in pieces along its course, a railing along the town's bank.
             tv::Object& river = kit::node("River", root_);
@@ -630,7 +638,7 @@ private:
             if (rng_.unit() < m_.shopShare)
                 addShape(b, tv::Shape::Box, {2 * hx + 0.12f, 4.5f, 2 * hz + 0.12f}, {0, -h * 0.5f + 2.25f, 0}, pal_.shops);
             addShape(b, tv::Shape::Box, {2 * hx + 0.5f, 0.6f, 2 * hz + 0.5f}, {0, h * 0.5f + 0.3f, 0}, pal_.roof);
-            if (h > 22.0f)
+            if (h > 30.0f)
                 addShape(b, tv::Shape::Box, {hx * 0.8f, 3.0f, hz * 0.6f},
                          {rng_.range(-0.3f, 0.3f) * hx, h * 0.5f + 2.1f, rng_.range(-0.3f, 0.3f) * hz}, pal_.plant);
         }

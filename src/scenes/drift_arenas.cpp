@@ -57,7 +57,9 @@ struct ArenaLooks {
 };
 
 tv::Object& floor(tv::Object& arena, const ArenaLooks& l, float width, float depth) {
-    return kit::box("DriftSurface", &arena, {0, -0.5f, 0}, {width, 1.0f, depth}, l.floor);
+    tv::Object& f = kit::box("DriftSurface", &arena, {0, -0.5f, 0}, {width, 1.0f, depth}, l.floor);
+    f.getComponent<tv::Renderer>()->castShadows = false;
+    return f;
 }
 
 // A wall piece from a to b: concrete with a painted coping along its top.

@@ -105,7 +105,6 @@ tv::Object& bin(const Looks& l, std::string name, tv::Object* parent, tv::Vec3 a
     tv::Object& o = standing(std::move(name), parent, at, facing);
     shape(o, tv::Shape::Box, {0.58f, 0.95f, 0.7f}, {0, 0.5f, 0}, l.binGreen);
     shape(o, tv::Shape::Box, {0.62f, 0.06f, 0.76f}, {0, 1.0f, 0.01f}, l.binLid);
-    for (float x : {-0.24f, 0.24f}) shape(o, tv::Shape::Wheel, {0.06f, 0.18f, 0.18f}, {x, 0.09f, -0.3f}, l.rubber, false);
     collider(o, {0.6f, 1.03f, 0.74f}, {0, 0.515f, 0}, binBody());
     return o;
 }
@@ -115,7 +114,6 @@ tv::Object& sign(const Looks& l, std::string name, tv::Object* parent, tv::Vec3 
     shape(o, tv::Shape::Cylinder, {0.08f, 2.5f, 0.08f}, {0, 1.25f, 0}, l.metal);
     if (blue) {
         shape(o, tv::Shape::Box, {0.7f, 0.7f, 0.04f}, {0, 2.2f, 0.06f}, l.signBlue);
-        shape(o, tv::Shape::Box, {0.12f, 0.4f, 0.01f}, {0, 2.2f, 0.085f}, l.signFace, false);
     } else {
         shape(o, tv::Shape::Box, {0.75f, 0.75f, 0.04f}, {0, 2.15f, 0.06f}, l.signRed);
         shape(o, tv::Shape::Box, {0.55f, 0.55f, 0.01f}, {0, 2.15f, 0.085f}, l.signFace, false);
@@ -137,11 +135,9 @@ tv::Object& barrier(const Looks& l, std::string name, tv::Object* parent, tv::Ve
 
 tv::Object& lampPost(const Looks& l, std::string name, tv::Object* parent, tv::Vec3 at, tv::Quat facing) {
     tv::Object& o = standing(std::move(name), parent, at, facing);
-    shape(o, tv::Shape::Cylinder, {0.36f, 0.5f, 0.36f}, {0, 0.25f, 0}, l.darkMetal);
     shape(o, tv::Shape::Cylinder, {0.2f, 6.5f, 0.2f}, {0, 3.25f, 0}, l.darkMetal);
     shape(o, tv::Shape::Box, {0.1f, 0.1f, 1.7f}, {0, 6.45f, 0.8f}, l.darkMetal);
-    shape(o, tv::Shape::Box, {0.36f, 0.14f, 0.7f}, {0, 6.36f, 1.55f}, l.darkMetal);
-    shape(o, tv::Shape::Box, {0.3f, 0.03f, 0.6f}, {0, 6.28f, 1.55f}, l.lampLight, false);
+    shape(o, tv::Shape::Box, {0.34f, 0.14f, 0.7f}, {0, 6.36f, 1.55f}, l.lampLight);
     collider(o, {0.3f, 6.5f, 0.3f}, {0, 3.25f, 0}, lampPostBody());
     return o;
 }
@@ -150,10 +146,9 @@ tv::Object& tree(const Looks& l, std::string name, tv::Object* parent, tv::Vec3 
     tv::Object& o = standing(std::move(name), parent, at);
     const auto& leaves = dark ? l.leavesDark : l.leaves;
     shape(o, tv::Shape::Cylinder, {0.42f * s, 3.4f * s, 0.42f * s}, {0, 1.7f * s, 0}, l.trunk);
-    // A canopy of three overlapping crowns, not a ball on a stick.
+    // A canopy of two overlapping crowns, not a ball on a stick.
     shape(o, tv::Shape::Sphere, {3.6f * s, 3.0f * s, 3.6f * s}, {0, 4.2f * s, 0}, leaves);
     shape(o, tv::Shape::Sphere, {2.6f * s, 2.4f * s, 2.6f * s}, {0.7f * s, 5.4f * s, -0.4f * s}, leaves);
-    shape(o, tv::Shape::Sphere, {2.4f * s, 2.2f * s, 2.4f * s}, {-0.8f * s, 5.0f * s, 0.6f * s}, dark ? l.leaves : l.leavesDark);
     collider(o, {0.5f * s, 3.4f * s, 0.5f * s}, {0, 1.7f * s, 0}, treeBody(s));
     return o;
 }
