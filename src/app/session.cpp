@@ -9,6 +9,7 @@
 #include "scenes/scenes.h"
 #include "services/clock_control.h"
 #include "services/services_control.h"
+#include "store/profile_files.h"
 #include "store/sqlite_store.h"
 #if __has_include("vehicle/vehicle_physics.h")
 #include "vehicle/vehicle_physics.h"
@@ -72,6 +73,7 @@ std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::st
     s->store_ = tv::SqliteStore::open(folder, error);
     if (!s->store_) return nullptr;
     tv::setActiveStore(s->store_.get());
+    tv::setProfileFilesFolder(folder);
 
     // Services, driven by the frame loop.
     tv::setAnalyticsFolder(folder);
@@ -106,6 +108,7 @@ std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::st
 GameSession::~GameSession() {
     if (engine_) engine_->runQuitSteps();
     tv::setActiveStore(nullptr);
+    tv::setProfileFilesFolder({});
     engine_.reset();
 }
 

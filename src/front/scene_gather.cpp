@@ -51,6 +51,7 @@ struct Walker {
     // Finishes an instance whose mesh fills lo..hi: bounds, the car it belongs to, the wheel contact.
     void add(DrawInstance& d, const Renderer& r, int car, int wheel, Vec3 lo, Vec3 hi) {
         d.castShadows = r.castShadows;
+        d.color.a *= r.opacity;
         d.moves = car >= 0;
         const Vec3 mid = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
         d.centre = transformPoint(d.model, mid);

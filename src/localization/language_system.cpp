@@ -34,6 +34,7 @@ const Entry kLabels[] = {
     {&L::mediumText, {"ORTA", "MITTEL", "MEDIUM"}},
     {&L::highText, {"YÜKSEK", "HOCH", "HIGH"}},
     {&L::unitsText, {"BİRİMLER", "EINHEITEN", "UNITS"}},
+    {&L::ghostText, {"Hayalet", "Geist", "Ghost"}},
     // game modes, maps, car garage and customization
     {&L::checkPointModeText, {"CHECKPOİNT MODU", "CHECKPOINT MODUS", "CHECKPOINT MODE"}},
     {&L::freeModeText, {"SERBEST MOD", "FREIER MODUS", "FREE MODE"}},

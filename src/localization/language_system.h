@@ -24,6 +24,7 @@ public:
     std::vector<tv::Ref<tv::Text>> winRewardButtonsText; ///< captions of the collect buttons
     tv::Ref<tv::Text> carText, loadingText;
     tv::Ref<tv::Text> topSpeedText, accelerationText, handlingText, driftText;   ///< the car card's captions
+    tv::Ref<tv::Text> ghostText;             ///< caption of the settings' ghost switch
 
     void onCreate() override;    ///< the stored language
     void onStart() override;     ///< the stored language again

@@ -22,6 +22,7 @@ struct languageSystemForPause::Texts {
     const char* moneyEarned;
     const char* highScore;
     const char* loading;
+    const char* ghostBeaten;
 };
 
 namespace {
@@ -29,15 +30,15 @@ namespace {
 constexpr languageSystemForPause::Texts kTurkish{
     "OYUN DURDU", "Devam et", "Yeniden Başlat", "Menüye Dön", "DİL", "GELİŞTİRİCİLER", "KONTROLLER",
     "Sensör", "Direksiyon", "Buton", "BİZİ OYLA!", "Skor :", "Kazanılan Para :", "Yüksek Skor :",
-    "Yükleniyor..."};
+    "Yükleniyor...", "Hayaletini geçtin!"};
 constexpr languageSystemForPause::Texts kGerman{
     "SPIEL PAUSIERT", "Fortsetzen", "Neustart", "Zurück zum Menü", "SPRACHE", "ENTWICKLER", "KONTROLLEN",
     "Neigung", "Lenkrad", "Taste", "BEWERTEN SIE UNS!", "Ergebnis :", "Verdientes Geld :", "Highscore :",
-    "Laden..."};
+    "Laden...", "Du hast deinen Geist geschlagen!"};
 constexpr languageSystemForPause::Texts kEnglish{
     "GAME PAUSED", "Resume", "Restart", "Return to Menu", "LANGUAGE", "DEVELOPERS", "CONTROLS",
     "Tilt", "Steering Wheel", "Button", "RATE US!", "Score :", "Money Earned :", "High Score :",
-    "Loading..."};
+    "Loading...", "You beat your ghost!"};
 
 void put(const tv::Ref<tv::Text>& label, const char* text) {
     if (label) label->text = text;
@@ -76,6 +77,7 @@ void languageSystemForPause::apply(const char* code, const Texts& t) {
     put(buttonsControlText, t.buttons);
     put(rateUsText, t.rateUs);
     put(loadingText, t.loading);
+    put(ghostBeatenText, t.ghostBeaten);
     if (tv::loadedSceneName() == "DriftArena") {
         put(scoreText, t.score);
         put(moneyEarnedText, t.moneyEarned);

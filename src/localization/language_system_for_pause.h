@@ -23,6 +23,7 @@ public:
     tv::Ref<tv::Text> moneyEarnedText;          ///< drift result caption ("DriftArena" only)
     tv::Ref<tv::Text> highScoreText;            ///< drift result caption ("DriftArena" only)
     tv::Ref<tv::Text> loadingText;              ///< loading screen label
+    tv::Ref<tv::Text> ghostBeatenText;          ///< drift result line: the run beat the ghost
 
     void onCreate() override;
     void onStart() override;

@@ -48,6 +48,7 @@ public:
     std::string model;                    ///< .glb under content/models/ (file name), empty: the primitive shape
     std::string modelNode;                ///< with a model: only this node and its children, empty: every scene node
     std::vector<MaterialOverride> overrides; ///< with a model: its materials of these names replaced
+    float opacity = 1.0f;                 ///< multiplies the alpha of all it draws; below 1 it is see-through
 };
 
 /// The scene camera. The first shown camera draws the view.

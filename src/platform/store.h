@@ -1,5 +1,7 @@
 // The persistent key-value store that holds the whole player profile.
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,15 @@ public:
 };
 
 PreferenceStore& store();     ///< the running game's store
+
+/// Small files of their own beside the profile's store (recordings and the like). A name is
+/// letters, digits, '.', '_' and '-' only, not starting with '.'.
+/// The bytes of a profile file; empty with error empty when there is no such file, empty with
+/// error set when it is larger than maxBytes, unreadable, the name is not allowed or no
+/// profile is open.
+std::optional<std::string> readProfileFile(std::string_view name, std::size_t maxBytes, std::string& error);
+/// Replaces a profile file as a whole: written to a new file, synced and renamed into place,
+/// so the old file or the new one is there after a crash, never a part. False with error set.
+bool writeProfileFile(std::string_view name, std::string_view bytes, std::string& error);
 
 } // namespace tv

@@ -17,6 +17,7 @@
 #include "platform/scene.h"
 #include "scenes/driving_common.h"
 #include "scenes/props.h"
+#include "scenes/ghost_scene.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 
@@ -322,6 +323,7 @@ void buildArena(const ArenaPlan& plan) {
     gameOver.earnedMoneyText = &money;
     gameOver.highScoreText = &best;
     gameOver.drivingControls = s.drivingControls;
+    buildGhost(plan.index, cars.driftSeconds, *s.controller, panel, texts);
 
     // Pause and resume reach both controllers; the pause panel leaves through para (which
     // credits the run's money as it leaves), the game-over panel through PauseMenu, so a

@@ -22,6 +22,7 @@
 #include "platform/vehicle.h"
 #include "scenes/ad_objects.h"
 #include "scenes/cars.h"
+#include "scenes/ghost_scene.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_kit.h"
 
@@ -425,6 +426,7 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
     tv::Button& units = kit::button("Button_Units", panel, {260, 215, 200, 60}, "KMH", "Text_Units");
     onPress(units, &menu, [](MenuScript& m) { m.KMHChanger(); });
     menu.KMHChangerText = captionOf(units);
+    buildGhostToggle(panel, 470, 215, lang);
 
     lang.graphicText = row("Text_Graphic", 295, "GRAPHIC");
     const char* qualities[] = {"Button_Quality_Low", "Button_Quality_Medium", "Button_Quality_High"};
