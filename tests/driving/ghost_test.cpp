@@ -233,7 +233,34 @@ TEST(GhostRun, TheKeptRunDrivesAgainBesideTheSameDrive) {
     EXPECT_FALSE(a.recorder()->beatGhost);
     EXPECT_FALSE(a.recorder()->kept);
     EXPECT_EQ(a.fileBytes(), before);
+
+    // The cities have no ghost.
+    a.engine().requestSceneLoad("City");
+    a.frames(2);
+    ASSERT_EQ(a.engine().sceneName(), "City");
+    EXPECT_EQ(a.engine().findAnyByName("GhostCar"), nullptr);
 }
+
+struct Said {
+    const char* code;
+    const char* text;
+};
+
+class GhostBeatenLine : public ::testing::TestWithParam<Said> {};
+
+TEST_P(GhostBeatenLine, IsInTheStoredLanguage) {
+    Arena a;
+    a.profile.prepare([](tv::SqliteStore& s) { s.setString("Language", GetParam().code); });
+    a.start();
+    a.load();
+    a.frames(1);
+    EXPECT_EQ(a.engine().findAnyByName("Text_GhostBeaten")->getComponent<tv::Text>()->text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ghost, GhostBeatenLine,
+                         ::testing::Values(Said{"TR", "Hayaletini geçtin!"}, Said{"ALM", "Du hast deinen Geist geschlagen!"},
+                                           Said{"ENG", "You beat your ghost!"}),
+                         [](const auto& info) { return std::string(info.param.code); });
 
 struct Kept {
     const char* name;
@@ -318,6 +345,10 @@ TEST(GhostRun, SwitchedOffInTheSettingsTheGhostIsNotShown) {
     a.start();
     a.run("click Button_Settings");
     a.frames(1);
+    EXPECT_EQ(a.engine().findAnyByName("Toggle_Ghost_Text")->getComponent<tv::Text>()->text, "Ghost");
+    a.run("click Button_Language_German");
+    a.frames(1);
+    EXPECT_EQ(a.engine().findAnyByName("Toggle_Ghost_Text")->getComponent<tv::Text>()->text, "Geist");
     a.run("toggle Toggle_Ghost off");
     a.frames(1);
     EXPECT_EQ(a.session->store().getInt(keys::Ghost), 1);
