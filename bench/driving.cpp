@@ -9,6 +9,8 @@
 
 #include "app/session.h"
 #include "driving/car_drifting.h"
+#include "driving/ghost_car.h"
+#include "driving/ghost_file.h"
 #include "engine/engine.h"
 #include "platform/scene.h"
 #include "platform/traffic.h"
@@ -145,6 +147,54 @@ void BM_CityFrameWith20Cars(benchmark::State& state) {
     state.counters["ai_cars"] = frames ? static_cast<double>(cars) / static_cast<double>(frames) : 0;
 }
 BENCHMARK(BM_CityFrameWith20Cars)->Unit(benchmark::kMillisecond)->Iterations(900);
+
+// The ghost's share of a drift-arena frame. A kept 100-second run (3001 poses) of "DriftArena":
+// placing the see-through car and its wheels at the clock's pose and sampling the player car,
+// the two things the ghost adds to every frame; and a whole headless frame with the ghost
+// shown (1) and switched off in the settings (0).
+bool keepHundredSecondGhost() {
+    GhostRecording r;
+    r.arena = 0;
+    r.score = 1000;
+    for (int i = 0; i <= 3000; ++i) {
+        const float t = static_cast<float>(i) * r.frameTime, a = t * 0.4f;
+        const float spin[4] = {t * 700.0f, t * 700.0f, t * 760.0f, t * 760.0f};
+        r.poses.push_back(GhostPose::of({40.0f * std::sin(a), 0.3f, -40.0f + 40.0f * std::cos(a)},
+                                        tv::fromEuler(0, a * 57.3f + 90.0f, 0), 10.0f * std::sin(t), spin, i % 2 == 0));
+    }
+    return ghostfile::save(r);
+}
+
+void BM_GhostShareOfAFrame(benchmark::State& state) {
+    Game game;
+    if (!game.started(state) || !keepHundredSecondGhost()) return state.SkipWithError("no ghost kept");
+    tv::Engine& e = game.session->engine();
+    enter(e, "DriftArena");
+    tv::Object* ghostObject = tv::findWithTag("Ghost");
+    auto* ghost = ghostObject ? ghostObject->getComponent<GhostCar>() : nullptr;
+    tv::Object* controller = tv::findByName("GameController");
+    auto* recorder = controller ? controller->getComponent<GhostRecorder>() : nullptr;
+    if (!ghost || !recorder) return state.SkipWithError("the arena shows no ghost");
+    int frame = 0;
+    for (auto _ : state) {
+        ghost->showAt(static_cast<float>(frame % 3000) / 30.0f);
+        recorder->recordFrame();
+        ++frame;
+    }
+}
+BENCHMARK(BM_GhostShareOfAFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+void BM_ArenaFrameWithGhost(benchmark::State& state) {
+    Game game;
+    if (!game.started(state) || !keepHundredSecondGhost()) return state.SkipWithError("no ghost kept");
+    tv::Engine& e = game.session->engine();
+    if (state.range(0) == 0) game.session->store().setInt("Ghost", 1);   // switched off
+    enter(e, "DriftArena");
+    if ((tv::findWithTag("Ghost") != nullptr) != (state.range(0) == 1)) return state.SkipWithError("ghost not as asked");
+    e.holdDriving(tv::InputOrigin::Console, tv::DriverInput{0.5f, 0, 0.3f, 0});
+    for (auto _ : state) e.runFrame();
+}
+BENCHMARK(BM_ArenaFrameWithGhost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2400);
 
 } // namespace
 
