@@ -282,23 +282,27 @@ def shopfront(seed=101, size=128):
 # -- arena ---------------------------------------------------------------------------
 
 def hoardings(size=256):
-    """Advertising boards round an arena: bold abstract panels (one repeat: 12 m x 3 m, drawn
-    256 x 64)."""
+    """Advertising boards round an arena: bold abstract panels, shapes and no words (one repeat:
+    12 m x 3 m, drawn 256 x 64)."""
     h = size // 4
+    w = size // 4
     rows = [[(20, 20, 24)] * size for _ in range(h)]
-    boards = [((220, 40, 30), (250, 250, 250)), ((30, 60, 160), (250, 200, 30)), ((250, 200, 30), (30, 30, 30)),
-              ((20, 140, 80), (250, 250, 250))]
+    boards = [((210, 36, 30), (250, 250, 250)), ((30, 60, 160), (250, 200, 30)), ((250, 196, 30), (24, 24, 24)),
+              ((20, 130, 76), (250, 250, 250))]
     for i, (bg, fg) in enumerate(boards):
-        x0 = i * size // 4
-        rect(rows, x0 + 2, 6, x0 + size // 4 - 2, h - 6, lambda x, y: bg)
-        # A chevron or a bar: shapes, not words.
-        for y in range(14, h - 14):
-            for x in range(x0 + 10, x0 + size // 4 - 10):
-                lx = x - x0
-                if i % 2 == 0 and abs((lx - 10) % 24 - 12) < 5 and abs(y - h // 2) < 12 - abs((lx - 10) % 24 - 12) // 2:
-                    rows[y][x] = fg
-                elif i % 2 == 1 and (h // 2 - 5 < y < h // 2 + 5) and lx > 14 and lx < size // 4 - 14:
-                    rows[y][x] = fg
+        x0 = i * w
+        for y in range(5, h - 5):
+            for x in range(x0 + 2, x0 + w - 2):
+                lx, ly = x - x0 - w / 2, y - h / 2
+                if i == 0:
+                    on = 9 < math.hypot(lx + 14, ly) < 16 or (abs(ly) < 4 and 2 < lx < 24)   # ring and bar
+                elif i == 1:
+                    on = (x + y) % 16 < 6 and abs(ly) < 16                                     # diagonal stripes
+                elif i == 2:
+                    on = abs((lx + 40) % 18 - 9) + abs(ly) * 0.6 < 8 and abs((lx + 40) % 18 - 9) + abs(ly) * 0.6 > 3
+                else:
+                    on = abs(ly - 7 * math.sin(lx / 6.0)) < 4                                  # a wave
+                rows[y][x] = fg if on else bg
     return rows
 
 
