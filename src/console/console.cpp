@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "net/net.h"
 #include "platform/clock.h"
 #include "platform/colour_picker.h"
 #include "platform/ui.h"
@@ -321,6 +322,38 @@ struct ConsoleHandlers {
             std::this_thread::sleep_until(begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(i * step)));
         }
         if (c.engine_.quitRequested()) c.quit_ = true;
+        return true;
+    }
+
+    // Frames at the game's own pace until a frame ends with no request running (an answer that
+    // starts the next request keeps it going), then one more frame for the components to act on
+    // the last answer. SECONDS of wall-clock time bound the wait; requests still running then
+    // fail the line.
+    static bool waitNetwork(Console& c, const W& l, std::string& error) {
+        const auto& w = l.words;
+        float s = 0;
+        if (!parseFloat(w[1], s) || s <= 0 || s > 3600) {
+            error = "wait-network: \"" + w[1] + "\" is not a number of seconds above 0 and up to 3600";
+            return false;
+        }
+        using Clock = std::chrono::steady_clock;
+        double step = c.engine_.options().frameTime > 0 ? c.engine_.options().frameTime : 1.0 / 30.0;
+        auto begin = Clock::now();
+        auto deadline = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+        int running = 0;
+        for (long i = 1; !c.engine_.quitRequested(); ++i) {
+            c.hooks_.runFrame();
+            running = runningRequestCount();
+            if (running == 0 || Clock::now() >= deadline) break;
+            std::this_thread::sleep_until(std::min(deadline, begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(i * step))));
+        }
+        if (running == 0 && !c.engine_.quitRequested()) c.hooks_.runFrame();
+        if (c.engine_.quitRequested()) c.quit_ = true;
+        if (running > 0) {
+            error = "wait-network: " + std::to_string(running) + (running == 1 ? " request is" : " requests are") +
+                    " still running after " + w[1] + " seconds";
+            return false;
+        }
         return true;
     }
 
@@ -675,6 +708,7 @@ const std::vector<ConsoleCommand>& consoleCommands() {
         {"frames", "N", "run N frames of the frame time", 1, 1, &H::frames},
         {"wait", "SECONDS", "run frames until that much game time (unscaled) has passed", 1, 1, &H::wait},
         {"wait-real", "SECONDS", "run frames at the game's own pace for that much wall-clock time (network answers arrive)", 1, 1, &H::waitReal},
+        {"wait-network", "SECONDS", "run frames at the game's own pace until no network request is running, then one more (fails after SECONDS)", 1, 1, &H::waitNetwork},
         {"click", "NAME", "press the shown, enabled, interactable button", 1, 1, &H::click},
         {"toggle", "NAME on|off", "set a shown toggle", 2, 2, &H::toggle},
         {"slider", "NAME VALUE", "set a shown slider", 2, 2, &H::slider},

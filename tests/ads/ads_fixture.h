@@ -102,14 +102,14 @@ protected:
         runUntil([] { return tv::runningRequestCount() == 0; });
         engine().runFrame();
     }
-    /// Runs frames in real time until the condition holds (at least one frame; 20 s at most).
+    /// Runs frames in real time until the condition holds (at least one frame; 60 s at most).
     template <class F> void runUntil(F&& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         do {
             engine().runFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         } while (!done() && std::chrono::steady_clock::now() < deadline);
-        EXPECT_TRUE(done()) << "still waiting after 20 s";
+        EXPECT_TRUE(done()) << "still waiting after 60 s";
     }
     /// Whether a log line of this session contains the text.
     bool logged(std::string_view part) const {

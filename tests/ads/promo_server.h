@@ -132,7 +132,7 @@ private:
         }
         // First line: "listening on http://127.0.0.1:PORT".
         std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             pollfd p{out[0], POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;

@@ -100,7 +100,7 @@ struct Outcome {
 };
 
 /// Starts the game with the script on its standard input and feeds it. Scripts wait for the local
-/// server's answers with the console's own `wait-real`.
+/// server's answers with the console's own `wait-network`.
 Outcome play(const std::vector<std::string>& args, const std::vector<std::string>& lines, const fs::path& work) {
     Outcome result;
     fs::path outFile = work / "out.txt", errFile = work / "err.txt";

@@ -241,6 +241,7 @@ TEST(WindowInput, AClickOpensTheSettingsAndTheBackKeyClosesThem) {
         front::WindowSession window(session->engine());
         front::WindowOptions wo;
         wo.pace = false;
+        wo.fixedFrameSeconds = 1.0f / 30.0f;   // the same game time a frame however slowly the machine draws it
         ASSERT_TRUE(window.open(wo, error)) << error;
         std::ostringstream out, err;
         ConsoleHooks hooks;
@@ -291,6 +292,7 @@ TEST(WindowInput, TheGasPedalShowsTheThrottleOfKeysAndConsole) {
         front::WindowSession window(session->engine());
         front::WindowOptions wo;
         wo.pace = false;
+        wo.fixedFrameSeconds = 1.0f / 30.0f;   // the same game time a frame however slowly the machine draws it
         ASSERT_TRUE(window.open(wo, error)) << error;
         std::ostringstream out, err;
         ConsoleHooks hooks;
