@@ -53,6 +53,7 @@ struct Walker {
         d.castShadows = r.castShadows;
         d.color.a *= r.opacity;
         d.moves = car >= 0;
+        d.source = &r;
         const Vec3 mid = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
         d.centre = transformPoint(d.model, mid);
         Vec3 cx = transformDirection(d.model, {half.x, 0, 0}), cy = transformDirection(d.model, {0, half.y, 0}),
@@ -117,8 +118,10 @@ struct Walker {
                     continue;
                 }
                 const Mat4 placed = world * translation(r->offset);
+                int index = 0;
                 for (const ModelPart& p : *parts) {
                     DrawInstance d;
+                    d.part = index++;
                     d.mesh = p.mesh;
                     d.model = placed * p.local;
                     d.color = p.color;

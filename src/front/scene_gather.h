@@ -29,6 +29,8 @@ struct DrawInstance {
     float tileWidth = 1.0f, tileHeight = 1.0f;   ///< metres a texture repeat covers
     bool castShadows = true;
     bool moves = false;            ///< part of a car (drawn into the shadow map every frame)
+    const void* source = nullptr;  ///< the renderer drawing it (with part: the same instance frame to frame)
+    int part = 0;                  ///< which part of the renderer's model
     Vec3 centre;                   ///< bounding sphere, world
     float radius = 0.0f;
 };

@@ -40,6 +40,7 @@ out vec4 vColor;
 out vec3 vEmission;
 out float vRim;
 out float vSmooth;
+out float vMetal;
 out vec4 vShadow;
 #if TEXTURED
 out vec2 vUv;
@@ -69,6 +70,7 @@ void main() {
     vEmission = iEmission.rgb;
     vRim = aRim;
     vSmooth = iEmission.w;
+    vMetal = iExtra.z;
     vShadow = uLightViewProj * w;
     gl_Position = uViewProj * w;
 }
@@ -84,6 +86,7 @@ in vec4 vColor;
 in vec3 vEmission;
 in float vRim;
 in float vSmooth;
+in float vMetal;
 in vec4 vShadow;
 #if TEXTURED
 in vec2 vUv;
@@ -95,6 +98,8 @@ uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
+uniform vec3 uSkyZenith;
+uniform vec3 uGroundColor;
 uniform vec2 uFog;
 uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
@@ -129,16 +134,70 @@ void main() {
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 toEye = uCameraPos - vWorld;
     float dist = length(toEye);
-    vec3 h = normalize(toEye / max(dist, 0.001) - uLightDir);
-    // A highlight of power 16 by squaring (cheaper than pow on a software rasterizer).
+    vec3 v = toEye / max(dist, 0.001);
+    vec3 h = normalize(v - uLightDir);
+    // Highlights by squaring (cheaper than pow on a software rasterizer): a broad one of power
+    // 16 and the clear coat's sharp one of power 256.
     float spec = max(dot(n, h), 0.0);
     spec *= spec;
     spec *= spec;
     spec *= spec;
-    spec *= spec * vSmooth * 0.6;
-    vec3 colour = base * (ambient + uLightColor * ndl * shadow) + uLightColor * spec * shadow + vEmission;
+    spec *= spec;
+    float coat = spec * spec;
+    coat *= coat;
+    coat *= coat;
+    float lit = shadow * ndl;
+    // The sky (and the ground below the horizon) mirrored, more at grazing angles.
+    vec3 r = reflect(-v, n);
+    vec3 env = r.y > 0.0 ? mix(uFogColor, uSkyZenith, sqrt(r.y)) : mix(uFogColor, uGroundColor, min(-r.y * 4.0, 1.0));
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    float edge2 = edge * edge;
+    vec3 f0 = mix(vec3(0.04), base, vMetal);
+    vec3 fresnel = f0 + (1.0 - f0) * (edge2 * edge2 * edge);
+    float gloss = vSmooth * vSmooth;
+    vec3 colour = base * (1.0 - 0.9 * vMetal * vMetal) * (ambient + uLightColor * lit) +
+                  env * fresnel * gloss * (0.55 + 0.45 * shadow) +
+                  uLightColor * ((spec * 0.5 * vSmooth + coat * 1.2 * gloss) * lit) + vEmission;
+    // Haze: far things fade into the horizon's colour.
     float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    fragColor = vec4(mix(colour, uFogColor, fog * 0.9), vColor.a);
+    fragColor = vec4(mix(colour, uFogColor, fog * (2.0 - fog)), vColor.a);
+}
+)";
+
+// The sky: a triangle over the whole screen at the far plane, drawn where nothing else was.
+const char* kSkyVs = R"(#version 330 core
+uniform vec3 uForward;   // the view's axes, right and up scaled to the screen's half extent
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec3 vDir;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vDir = uForward + p.x * uRight + p.y * uUp;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec3 vDir;
+uniform vec3 uSkyZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGroundColor;
+uniform vec3 uSunDir;      // towards the sun
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+    vec3 d = normalize(vDir);
+    vec3 sky = d.y > 0.0 ? mix(uHorizon, uSkyZenith, sqrt(d.y)) : mix(uHorizon, uGroundColor, min(-d.y * 6.0, 1.0));
+    float s = max(dot(d, uSunDir), 0.0);
+    float glow = s * s;
+    glow *= glow;
+    glow *= glow;
+    glow *= glow;          // power 16: the haze round the sun
+    float disc = glow * glow;
+    disc *= disc;
+    disc *= disc;
+    disc *= disc;          // power 256 and sharper: the sun itself
+    fragColor = vec4(sky + uSunColor * (glow * 0.25 + min(disc * disc * 4.0, 1.0)), 1.0);
 }
 )";
 
@@ -292,7 +351,7 @@ bool liesFlatOnTheGround(const DrawInstance& d) {
 } // namespace
 
 int shadowMapSize(int qualityLevel) { return qualityLevel <= 0 ? 0 : qualityLevel == 1 ? 1024 : 2048; }
-int shadowTaps(int qualityLevel) { return qualityLevel <= 0 ? 0 : 1; }
+int shadowTaps(int qualityLevel) { return qualityLevel <= 0 ? 0 : 4; }
 
 // [SECTION] set-up
 
@@ -345,6 +404,7 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &shadowTex_);
     glDeleteTextures(1, &billows_);
     glDeleteVertexArrays(1, &particleVao_);
+    glDeleteVertexArrays(1, &skyVao_);
     glDeleteBuffers(1, &particleVbo_);
 }
 
@@ -358,8 +418,10 @@ bool SceneRenderer::init(std::string& error) {
             if (!lit_[static_cast<size_t>(i)][static_cast<size_t>(textured)].build("scene", vs.c_str(), fs.c_str(), error))
                 return false;
         }
-    if (!depth_.build("shadow", kDepthVs, kDepthFs, error) || !particle_.build("particles", kParticleVs, kParticleFs, error))
+    if (!depth_.build("shadow", kDepthVs, kDepthFs, error) || !particle_.build("particles", kParticleVs, kParticleFs, error) ||
+        !sky_.build("sky", kSkyVs, kSkyFs, error))
         return false;
+    glGenVertexArrays(1, &skyVao_);
     if (!skidMarks_.init(error)) return false;
     glGenBuffers(1, &instanceVbo_);
     glGenBuffers(1, &shadowVbo_);
@@ -435,23 +497,32 @@ void SceneRenderer::ensureShadowMap(int size) {
     if (size == shadowSize_) return;
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteTextures(1, &shadowTex_);
-    shadowFbo_ = shadowTex_ = 0;
+    glDeleteFramebuffers(1, &stillFbo_);
+    glDeleteTextures(1, &stillTex_);
+    shadowFbo_ = shadowTex_ = stillFbo_ = stillTex_ = 0;
     shadowSize_ = size;
+    stillValid_ = false;
+    tracks_.clear();
+    dirty_ = {0, 0, 0, 0};
     if (size == 0) return;
-    glGenTextures(1, &shadowTex_);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
+    for (int i = 0; i < 2; ++i) {
+        GLuint& tex = i == 0 ? shadowTex_ : stillTex_;
+        GLuint& fbo = i == 0 ? shadowFbo_ : stillFbo_;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -500,6 +571,130 @@ void SceneRenderer::drawGroups(const std::vector<Item>& list, GLuint vbo, bool c
         i = j;
     }
     glBindVertexArray(0);
+}
+
+// [SECTION] shadow pass
+
+// What stands still is drawn once into a map of its own; each frame that map's copy under the
+// moving things of the last frame is restored and the moving things are drawn over it. A thing
+// counts as still once its placement has not changed for kStillFrames frames; things of cars
+// always move. The still map covers more than the view needs and follows the view in steps.
+Mat4 SceneRenderer::drawShadows(const SceneSnapshot& scene, const ViewPose& view, const GraphicsSettings& settings,
+                                Vec3 lightDir, int size, GLuint target) {
+    constexpr int kStillFrames = 20;
+    ++frame_;
+    const float radius = std::clamp(settings.shadowDistance * 0.5f, 10.0f, 150.0f) * 1.3f;
+    const Vec3 forward = rotate(view.rotation, {0, 0, 1});
+    const Vec3 focus = view.position + forward * (radius * 0.6f);
+    bool rebuild = !stillValid_ || stillSize_ != size || dot(lightDir, stillLight_) < 0.99999f ||
+                   distance(focus, stillFocus_) > radius * 0.3f;
+    if (rebuild) {
+        const Vec3 up = std::fabs(lightDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+        const Mat4 lightView = viewFrom({}, lookRotation(lightDir, up));
+        Vec3 c = transformPoint(lightView, focus);
+        const float texel = 2.0f * radius / static_cast<float>(size);
+        c.x = std::floor(c.x / texel) * texel;   // whole texels
+        c.y = std::floor(c.y / texel) * texel;
+        stillViewProj_ = orthographic(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius - 200.0f,
+                                      -c.z + radius + 50.0f) *
+                         lightView;
+        stillFocus_ = focus;
+        stillLight_ = lightDir;
+        stillSize_ = size;
+        stillRadius_ = radius;
+    }
+    const auto lightPlanes = frustumPlanes(stillViewProj_);
+    auto meshFor = [&](const DrawInstance& d) {
+        if (d.mesh >= 0) return kShapeMeshes + d.mesh;
+        Vec3 to = d.centre - view.position;
+        const float coarseBelow = kCoarseBelow * 3.0f;   // a shadow shows less of the shape
+        bool coarse = d.radius * d.radius < coarseBelow * coarseBelow * dot(to, to);
+        return static_cast<int>(d.shape) * 2 + (coarse ? 1 : 0);
+    };
+    casters_.clear();
+    stillCasters_.clear();
+    for (const DrawInstance& d : scene.instances) {
+        // What lies flat on the ground only shades itself.
+        if (!d.castShadows || d.color.a <= 0.5f || liesFlatOnTheGround(d)) continue;
+        Track& t = tracks_[{d.source, d.part}];
+        const bool same = t.seen == frame_ - 1 && t.model.m == d.model.m && t.mesh == d.mesh;
+        t.still = same ? std::min(t.still + 1, kStillFrames) : 0;
+        t.model = d.model;
+        t.mesh = d.mesh;
+        t.seen = frame_;
+        const bool still = !d.moves && t.still >= kStillFrames;
+        if (still != t.inStill) {
+            rebuild = true;
+            t.inStill = still;
+        }
+        if (!insideAll(lightPlanes, d.centre, d.radius, 4)) continue;
+        (still ? stillCasters_ : casters_).push_back({&d, meshFor(d)});
+    }
+    // Gone since the last frame: a still one leaves the still map.
+    for (auto it = tracks_.begin(); it != tracks_.end();) {
+        if (it->second.seen != frame_) {
+            if (it->second.inStill) rebuild = true;
+            it = tracks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto byMesh = [](const Item& a, const Item& b) { return a.mesh < b.mesh; };
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glViewport(0, 0, size, size);
+    depth_.use();
+    glUniformMatrix4fv(depth_.uniform("uViewProj"), 1, GL_FALSE, stillViewProj_.data());
+    if (rebuild) {
+        std::sort(stillCasters_.begin(), stillCasters_.end(), byMesh);
+        glBindFramebuffer(GL_FRAMEBUFFER, stillFbo_);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        uploadInstances(stillCasters_, shadowVbo_);
+        drawGroups(stillCasters_, shadowVbo_, false);
+        copyShadowRect(0, 0, size, size);
+        stillValid_ = true;
+        ++stillBuilds_;
+    } else if (dirty_[2] > dirty_[0] && dirty_[3] > dirty_[1]) {
+        copyShadowRect(dirty_[0], dirty_[1], dirty_[2] - dirty_[0], dirty_[3] - dirty_[1]);
+    }
+    // The moving things, and the texels they cover (restored from the still map next frame).
+    dirty_ = {size, size, 0, 0};
+    const float texelsPerMetre = static_cast<float>(size) / (2.0f * stillRadius_);
+    for (const Item& item : casters_) {
+        Vec3 p = transformPoint(stillViewProj_, item.d->centre);
+        const float r = item.d->radius * texelsPerMetre + 2.0f;
+        const float x = (p.x * 0.5f + 0.5f) * static_cast<float>(size), y = (p.y * 0.5f + 0.5f) * static_cast<float>(size);
+        dirty_[0] = std::min(dirty_[0], std::max(0, static_cast<int>(std::floor(x - r))));
+        dirty_[1] = std::min(dirty_[1], std::max(0, static_cast<int>(std::floor(y - r))));
+        dirty_[2] = std::max(dirty_[2], std::min(size, static_cast<int>(std::ceil(x + r))));
+        dirty_[3] = std::max(dirty_[3], std::min(size, static_cast<int>(std::ceil(y + r))));
+    }
+    if (!casters_.empty()) {
+        std::sort(casters_.begin(), casters_.end(), byMesh);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        uploadInstances(casters_, shadowVbo_);
+        drawGroups(casters_, shadowVbo_, false);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    return stillViewProj_;
+}
+
+// Copies a rectangle of texels of the still map into the map the scene is lit with.
+void SceneRenderer::copyShadowRect(int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image")) {
+        glCopyImageSubData(stillTex_, GL_TEXTURE_2D, 0, x, y, 0, shadowTex_, GL_TEXTURE_2D, 0, x, y, 0, w, h, 1);
+        return;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
+    glBlitFramebuffer(x, y, x + w, y + h, x, y, x + w, y + h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
 }
 
 // [SECTION] main pass (with the shadow pass before it)
@@ -559,46 +754,18 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
 
     Mat4 lightViewProj;
     ensureShadowMap(shadowSize);
-    if (shadowSize > 0) {
-        const float radius = std::clamp(settings.shadowDistance * 0.5f, 10.0f, 150.0f);
-        Vec3 forward = rotate(view.rotation, {0, 0, 1});
-        Vec3 centre = view.position + forward * (radius * 0.8f);
-        Vec3 up = std::fabs(lightDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
-        Mat4 lightView = viewFrom({}, lookRotation(lightDir, up));
-        Vec3 c = transformPoint(lightView, centre);
-        float texel = 2.0f * radius / static_cast<float>(shadowSize);
-        c.x = std::floor(c.x / texel) * texel;   // whole texels: the shadows do not shimmer
-        c.y = std::floor(c.y / texel) * texel;
-        lightViewProj = orthographic(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius - 200.0f,
-                                     -c.z + radius + 50.0f) *
-                        lightView;
-        const auto lightPlanes = frustumPlanes(lightViewProj);
-        for (const DrawInstance& d : scene.instances) {
-            if (!d.castShadows || d.color.a <= 0.5f || !insideAll(lightPlanes, d.centre, d.radius, 4)) continue;
-            // What lies flat on the ground only shades itself.
-            if (liesFlatOnTheGround(d)) continue;
-            casters_.push_back({&d, meshFor(d, kCoarseBelow * 3.0f)});   // a shadow shows less of the shape
-        }
-        std::sort(casters_.begin(), casters_.end(), nearFirst(centre - lightDir * (radius + 200.0f)));
+    if (shadowSize > 0) lightViewProj = drawShadows(scene, view, settings, lightDir, shadowSize, static_cast<GLuint>(target));
 
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glViewport(0, 0, shadowSize, shadowSize);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(2.0f, 4.0f);
-        depth_.use();
-        glUniformMatrix4fv(depth_.uniform("uViewProj"), 1, GL_FALSE, lightViewProj.data());
-        uploadInstances(casters_, shadowVbo_);
-        drawGroups(casters_, shadowVbo_, false);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    }
-
+    // The sky from the camera's background: deeper overhead, paler at the horizon; haze and
+    // reflections take the same colours.
+    const Color bg = view.background;
+    const float bgLight = std::min((0.3f * bg.r + 0.5f * bg.g + 0.2f * bg.b) / 0.5f, 1.0f);
+    const Vec3 zenith{bg.r * 0.78f, bg.g * 0.85f, bg.b * 0.95f};
+    const Vec3 horizon{bg.r + (1.0f - bg.r) * 0.5f * bgLight, bg.g + (1.0f - bg.g) * 0.5f * bgLight,
+                       bg.b + (1.0f - bg.b) * 0.45f * bgLight};
+    const Vec3 ground{0.16f + 0.1f * bgLight, 0.16f + 0.09f * bgLight, 0.16f + 0.08f * bgLight};
     glViewport(0, 0, width, height);
-    glClearColor(view.background.r, view.background.g, view.background.b, 1.0f);
+    glClearColor(horizon.x, horizon.y, horizon.z, 1.0f);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
@@ -610,7 +777,6 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     glDisable(GL_BLEND);
 
     const size_t shadowVariant = shadowSize == 0 ? 0 : static_cast<size_t>(shadowTaps(settings.qualityLevel) == 1 ? 1 : 2);
-    const Color bg = view.background;
     auto prepare = [&](GlProgram& lit) {
         lit.use();
         glUniformMatrix4fv(lit.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
@@ -620,8 +786,10 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         glUniform3f(lit.uniform("uAmbientSky"), 0.25f + 0.3f * bg.r, 0.25f + 0.3f * bg.g, 0.28f + 0.3f * bg.b);
         glUniform3f(lit.uniform("uAmbientGround"), 0.24f, 0.22f, 0.2f);
         glUniform3f(lit.uniform("uCameraPos"), view.position.x, view.position.y, view.position.z);
-        glUniform3f(lit.uniform("uFogColor"), bg.r, bg.g, bg.b);
-        glUniform2f(lit.uniform("uFog"), view.farClip * 0.3f, view.farClip);
+        glUniform3f(lit.uniform("uFogColor"), horizon.x, horizon.y, horizon.z);
+        glUniform3f(lit.uniform("uSkyZenith"), zenith.x, zenith.y, zenith.z);
+        glUniform3f(lit.uniform("uGroundColor"), ground.x, ground.y, ground.z);
+        glUniform2f(lit.uniform("uFog"), view.farClip * 0.12f, view.farClip * 0.95f);
         glUniform1f(lit.uniform("uShadowTexel"), shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
         glUniform1i(lit.uniform("uShadowMap"), 0);
         glUniform1i(lit.uniform("uTexture"), 1);
@@ -640,6 +808,31 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     }
     prepare(lit_[shadowVariant][0]);
     if (skidMarks) skidMarks_.draw(*skidMarks, viewProj, view.position);
+
+    // The sky where nothing was drawn.
+    {
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        sky_.use();
+        const float ty = std::tan(view.fieldOfView * 0.00872665f), tx = ty * aspect;
+        const Vec3 f = rotate(view.rotation, {0, 0, 1}), rgt = rotate(view.rotation, {1, 0, 0}) * tx,
+                   up = rotate(view.rotation, {0, 1, 0}) * ty;
+        glUniform3f(sky_.uniform("uForward"), f.x, f.y, f.z);
+        glUniform3f(sky_.uniform("uRight"), rgt.x, rgt.y, rgt.z);
+        glUniform3f(sky_.uniform("uUp"), up.x, up.y, up.z);
+        glUniform3f(sky_.uniform("uSkyZenith"), zenith.x, zenith.y, zenith.z);
+        glUniform3f(sky_.uniform("uHorizon"), horizon.x, horizon.y, horizon.z);
+        glUniform3f(sky_.uniform("uGroundColor"), ground.x, ground.y, ground.z);
+        glUniform3f(sky_.uniform("uSunDir"), -lightDir.x, -lightDir.y, -lightDir.z);
+        glUniform3f(sky_.uniform("uSunColor"), lightColour.r * bgLight, lightColour.g * bgLight, lightColour.b * bgLight);
+        glBindVertexArray(skyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_CULL_FACE);
+    }
 
     // See-through shapes, far to near, over the opaque ones.
     if (!transparent_.empty()) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "front/camera_rig.h"
@@ -34,6 +35,7 @@ public:
     void render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
                 int width, int height, const GraphicsSettings& settings, const SkidMarks* skidMarks = nullptr);
     int drawnLastFrame() const { return drawn_; }   ///< instances that passed culling
+    int stillShadowBuilds() const { return stillBuilds_; } ///< times the still part of the shadow map was drawn
     ModelLibrary& models() { return models_; }       ///< the models and texture names the scene gathers with
 
 private:
@@ -54,12 +56,17 @@ private:
     void drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull, size_t first = 0, size_t end = SIZE_MAX);
     void bindInstanceAttributes(GLuint vbo, size_t firstInstance);
     void ensureShadowMap(int size);
+    /// Brings the shadow map up to date; returns the light's view-projection it was drawn with.
+    Mat4 drawShadows(const SceneSnapshot& scene, const ViewPose& view, const GraphicsSettings& settings, Vec3 lightDir,
+                     int size, GLuint target);
+    void copyShadowRect(int x, int y, int w, int h);
     void drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj, Vec3 lightDir,
                        Color lightColour);
 
     /// [shadow variant][textured]: without shadows, one shadow tap, four taps; plain or textured.
     std::array<std::array<GlProgram, 2>, 3> lit_;
-    GlProgram depth_, particle_;
+    GlProgram depth_, particle_, sky_;
+    GLuint skyVao_ = 0;
     SkidMarkPass skidMarks_;
     std::vector<MeshGl> meshes_;
     ModelLibrary models_;
@@ -68,9 +75,37 @@ private:
     std::vector<float> instanceData_;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
+    // The still part of the shadow map and how each shadow caster moved (by renderer and part).
+    struct Track {
+        Mat4 model;
+        int mesh = -1;
+        int still = 0;          // frames unmoved, up to the count that makes it still
+        long seen = -1;         // frame it was last gathered in
+        bool inStill = false;   // drawn in the still map
+    };
+    struct TrackKey {
+        const void* source = nullptr;
+        int part = 0;
+        bool operator==(const TrackKey&) const = default;
+    };
+    struct TrackHash {
+        size_t operator()(const TrackKey& k) const {
+            return std::hash<const void*>()(k.source) ^ (static_cast<size_t>(k.part) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    std::unordered_map<TrackKey, Track, TrackHash> tracks_;
+    GLuint stillFbo_ = 0, stillTex_ = 0;
+    bool stillValid_ = false;
+    int stillSize_ = 0;
+    float stillRadius_ = 1.0f;
+    Vec3 stillFocus_, stillLight_;
+    Mat4 stillViewProj_;
+    std::array<int, 4> dirty_{};   // texels the moving things covered last frame: x0, y0, x1, y1
+    long frame_ = 0;
+    int stillBuilds_ = 0;
     GLuint particleVao_ = 0, particleVbo_ = 0, billows_ = 0;
     std::vector<float> particleData_;
-    std::vector<Item> visible_, casters_, transparent_;
+    std::vector<Item> visible_, casters_, stillCasters_, transparent_;
     int drawn_ = 0;
 };
 

@@ -112,7 +112,7 @@ CarMaterials defaultCarMaterials(int index) {
     CarMaterials m;
     const tv::Color body = kBodyColours[static_cast<size_t>(index < 0 ? 0 : index) % kBodyColours.size()];
     m.body = tv::makeMaterial(carName(index) + " Body", body);
-    m.body->metallic = 0.6f;
+    m.body->metallic = 0.3f;   // a clear coat over the colour: mostly the colour, a mirror at grazing angles
     m.body->smoothness = 0.7f;
     m.spoiler[0] = tv::makeMaterial("Spoiler Blade", {0.08f, 0.08f, 0.09f, 1});
     m.spoiler[1] = tv::makeMaterial("Spoiler Support", {0.20f, 0.20f, 0.22f, 1});

@@ -344,6 +344,8 @@ TEST(ShadowQuality, FollowsTheQualityLevel) {
     EXPECT_EQ(shadowMapSize(1), 1024);
     EXPECT_EQ(shadowMapSize(2), 2048);
     EXPECT_EQ(shadowTaps(0), 0);
+    EXPECT_EQ(shadowTaps(1), 4);   // soft edges at both levels with shadows
+    EXPECT_EQ(shadowTaps(2), 4);
 }
 
 TEST_F(SceneTest, APickupThatVanishesByTheCarChimesAFarOneDoesNot) {
