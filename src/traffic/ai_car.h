@@ -26,10 +26,25 @@ struct AiCar {
     Vec3 blendOffset;
     Quat blendFrom;
     float blend = 0.0f;          ///< 1 just after the join, falls to 0
-    float stuck = 0.0f;          ///< seconds stopped behind crossing traffic
-    float ignoreCrossing = 0.0f; ///< seconds left in which crossing traffic is not waited for
     float maxAccel = 2.0f;       ///< m/s^2 the driver pulls away with (by the car's model)
     float topSpeed = 1e9f;       ///< m/s the car can do at most (by the car's model)
+    int nextLink = -1;           ///< open lanes: the link (index in the lane's next) taken at the end
+    // Junctions: the zone the car may drive through, and its wait for a zone while it is ready to go.
+    int zone = -1;               ///< zone (index in the junction map) the car was let into, -1 none
+    bool entered = false;        ///< it has reached that zone
+    int waitZone = -1;           ///< zone it waits at, ready to go, -1 none
+    long waitingSince = -1;      ///< frame the wait began
+    // Going round the player: the car drives beside its lane for a while.
+    float offset = 0.0f;         ///< metres right of the lane centre (negative: left)
+    float offsetTarget = 0.0f;
+    float detourLeft = 0.0f;     ///< metres to drive beside the lane before heading back
+    bool detouring = false;
+    int claim = -1;              ///< junction kept free for the car to go round the player in it, -1 none
+    long claimSince = -1;        ///< frame of that claim (the first claim holds)
+    float blocked = 0.0f;        ///< seconds stood still for the player
+    float backing = 0.0f;        ///< seconds of backing off left
+    float backed = 0.0f;         ///< metres backed off while the player has blocked it
+    float startle = 0.0f;        ///< seconds of standing still after the player touched it
 };
 
 /// How a driver paces a car of these handling numbers: pull-away and top speed.

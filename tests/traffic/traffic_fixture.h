@@ -110,4 +110,25 @@ inline float distanceToLane(const LaneSpec& lane, Vec3 p, Vec3* dir = nullptr) {
     return best;
 }
 
+/// A car's box in the ground plane.
+struct Body {
+    Vec3 centre, forward;
+    float halfLength, halfWidth;
+};
+
+inline Vec3 flatForward(const Object& o) { return normalized(Vec3{o.forward().x, 0, o.forward().z}); }
+
+// Overlap depth of two boxes in the ground plane (positive: they overlap by that much).
+inline float overlap(const Body& a, const Body& b) {
+    const Vec3 ra{a.forward.z, 0, -a.forward.x}, rb{b.forward.z, 0, -b.forward.x};
+    const Vec3 d{b.centre.x - a.centre.x, 0, b.centre.z - a.centre.z};
+    float depth = 1e30f;
+    for (const Vec3& axis : {a.forward, ra, b.forward, rb}) {
+        const float pa = a.halfLength * std::fabs(dot(a.forward, axis)) + a.halfWidth * std::fabs(dot(ra, axis));
+        const float pb = b.halfLength * std::fabs(dot(b.forward, axis)) + b.halfWidth * std::fabs(dot(rb, axis));
+        depth = std::min(depth, pa + pb - std::fabs(dot(d, axis)));
+    }
+    return depth;
+}
+
 } // namespace traffic_test

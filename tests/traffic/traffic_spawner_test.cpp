@@ -123,43 +123,38 @@ TEST(TrafficSpawner, CarsKeepTheirLaneHeadingAndReachTheSpeedLimit) {
     EXPECT_GT(free, 0);
 }
 
-TEST(TrafficSpawner, CarsQueueBehindTheStoppedPlayerAndNeverDriveThroughIt) {
-    // The player stands on the ring, facing along it: every car ends up in a queue behind it.
+TEST(TrafficSpawner, CarsQueueBehindTheStoppedPlayerThenGoRoundItWithoutTouching) {
+    // The player stands on the ring, facing along it: the cars that come up queue behind it,
+    // one behind the other, and after a few seconds each goes round it and on.
     const LaneSpec ring{circle({0, 0, 0}, 100.0f, 96, true), true, 60.0f};
     const Vec3 at{100, 0, 0};
     TrafficScene scene({ring}, at, {0, 0, 1}, [](TrafficSpawner& s) { s.maxCars = 8; });
-    float nearest = 1e9f;
-    for (int f = 0; f < 30 * 60; ++f) {
+    const Body player{at, {0, 0, 1}, kPlayerHalf, 1.0f};
+    float worstOverlap = -1e9f, worstQueueOverlap = -1e9f;
+    int longestQueue = 0;
+    std::map<std::string, int> passes;   // times each car went by the player
+    std::map<std::string, float> lastAngle;
+    for (int f = 0; f < 30 * 90; ++f) {
         scene.frames(1);
-        for (auto& [name, p] : scene.positions()) nearest = std::min(nearest, flatDist(p, at));
+        std::vector<Body> bodies;
+        int queued = 0;
+        for (auto& [name, o] : scene.cars()) {
+            const Body b{o->position(), flatForward(*o), kCarHalf, 0.9f};
+            worstOverlap = std::max(worstOverlap, overlap(b, player));
+            for (const Body& other : bodies) worstQueueOverlap = std::max(worstQueueOverlap, overlap(b, other));
+            bodies.push_back(b);
+            const float a = std::atan2(b.centre.z, b.centre.x);   // the player sits at angle 0
+            if (lastAngle.count(name) && lastAngle[name] < 0.0f && a >= 0.0f && a < 0.5f) ++passes[name];
+            lastAngle[name] = a;
+            if (a < 0.0f && a > -0.25f) ++queued;   // within 25 m behind the player
+        }
+        longestQueue = std::max(longestQueue, queued);
     }
-    EXPECT_GE(nearest, kCarHalf + kPlayerHalf + 0.25f) << "a car reached into the player car";
+    EXPECT_LE(worstOverlap, 0.0f) << "a car reached into the player car";
+    EXPECT_LE(worstQueueOverlap, 0.0f) << "two cars overlapped";
+    EXPECT_GE(longestQueue, 2) << "the cars did not queue behind the player";
     ASSERT_EQ(scene.spawner->liveCars(), 8);
-    // Everyone has stopped, one behind the other: the stopped cars in front are braked for too.
-    const auto before = scene.positions();
-    scene.seconds(1);
-    const auto after = scene.positions();
-    std::vector<float> arcBehind;   // arc distance behind the player along the ring
-    for (auto& [name, p] : after) {
-        EXPECT_LT(flatDist(p, before.at(name)), 0.01f) << name << " still moves";
-        float a = std::atan2(p.z, p.x);   // the player sits at angle 0; cars come from below it
-        if (a > 0.1f) a -= 2.0f * kPi;
-        arcBehind.push_back(-a * 100.0f);
-    }
-    std::sort(arcBehind.begin(), arcBehind.end());
-    EXPECT_LE(arcBehind.front(), kCarHalf + kPlayerHalf + 4.0f) << "the first car waits close behind the player";
-    for (size_t i = 1; i < arcBehind.size(); ++i) {
-        const float gap = arcBehind[i] - arcBehind[i - 1] - 2.0f * kCarHalf;
-        EXPECT_GE(gap, 0.25f) << "car " << i << " ran into the one in front";
-        EXPECT_LE(gap, 4.0f) << "car " << i << " stopped far behind the queue";
-    }
-    // The player drives off along the ring: the queue follows.
-    scene.player->local().position = {0, 0, 100};
-    scene.seconds(3);
-    float moved = 0;
-    for (auto& [name, p] : scene.positions())
-        if (after.count(name)) moved = std::max(moved, flatDist(p, after.at(name)));
-    EXPECT_GT(moved, 5.0f);
+    for (auto& [name, o] : scene.cars()) EXPECT_GE(passes[name], 1) << name << " never got past the player";
 }
 
 TEST(TrafficSpawner, APlayerCuttingInCloserThanBrakingAllowsIsNotDrivenInto) {
