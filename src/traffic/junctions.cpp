@@ -147,23 +147,50 @@ JunctionMap findJunctions(const std::vector<LanePath>& lanes, float reach, float
         }
     }
 
-    // Contacts to zones: zones that share a contact conflict and belong to one junction.
+    // Contacts to zones: zones that share a contact conflict.
     std::vector<std::vector<int>> byContact(static_cast<size_t>(contacts));
     for (size_t zi = 0; zi < map.zones.size(); ++zi)
         for (int c : map.zones[zi].conflicts) byContact[static_cast<size_t>(c)].push_back(static_cast<int>(zi));
+    std::vector<std::vector<int>> conflicts(map.zones.size());
+    for (size_t zi = 0; zi < map.zones.size(); ++zi)
+        for (int c : map.zones[zi].conflicts)
+            for (int o : byContact[static_cast<size_t>(c)])
+                if (map.zones[static_cast<size_t>(o)].lane != map.zones[zi].lane) conflicts[zi].push_back(o);
+    // Lanes that end joining one lane close together: their cars merge into the same gap.
+    auto endZone = [&](size_t lane) -> int {
+        if (lanes[lane].closed() || lanes[lane].next.empty() || map.zoneCount[lane] == 0) return -1;
+        const int last = map.firstZone[lane] + map.zoneCount[lane] - 1;
+        return map.zones[static_cast<size_t>(last)].exit >= lanes[lane].length() - 0.05f ? last : -1;
+    };
+    const float mergeReach = 4.0f * carHalfLength + mergeGap;
+    for (size_t la = 0; la < n; ++la) {
+        const int za = endZone(la);
+        if (za < 0) continue;
+        for (size_t lb = la + 1; lb < n; ++lb) {
+            const int zb = endZone(lb);
+            if (zb < 0) continue;
+            bool near = false;
+            for (const LaneLink& x : lanes[la].next)
+                for (const LaneLink& y : lanes[lb].next) {
+                    if (x.lane != y.lane) continue;
+                    const LanePath& joined = lanes[static_cast<size_t>(x.lane)];
+                    const float d = std::min(std::fabs(joined.ahead(x.s, y.s)), std::fabs(joined.ahead(y.s, x.s)));
+                    if (d < mergeReach) near = true;
+                }
+            if (!near) continue;
+            conflicts[static_cast<size_t>(za)].push_back(zb);
+            conflicts[static_cast<size_t>(zb)].push_back(za);
+        }
+    }
+    // Zones that conflict belong to one junction.
     std::vector<int> parent(map.zones.size());
     std::iota(parent.begin(), parent.end(), 0);
-    for (auto& zs : byContact)
-        for (size_t k = 1; k < zs.size(); ++k) parent[static_cast<size_t>(findRoot(parent, zs[k]))] = findRoot(parent, zs[0]);
     for (size_t zi = 0; zi < map.zones.size(); ++zi) {
-        Zone& z = map.zones[zi];
-        std::vector<int> others;
-        for (int c : z.conflicts)
-            for (int o : byContact[static_cast<size_t>(c)])
-                if (map.zones[static_cast<size_t>(o)].lane != z.lane) others.push_back(o);
+        std::vector<int>& others = conflicts[zi];
         std::sort(others.begin(), others.end());
         others.erase(std::unique(others.begin(), others.end()), others.end());
-        z.conflicts = std::move(others);
+        for (int o : others) parent[static_cast<size_t>(findRoot(parent, o))] = findRoot(parent, static_cast<int>(zi));
+        map.zones[zi].conflicts = others;
     }
     std::vector<int> junctionOf(map.zones.size(), -1);
     for (size_t zi = 0; zi < map.zones.size(); ++zi) {

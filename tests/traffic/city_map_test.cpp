@@ -225,6 +225,38 @@ TEST_P(CityMap, TrafficDrivesTheMapsLanesAroundThePlayer) {
     }
 }
 
+TEST_P(CityMap, TrafficCarsNeverOverlapAtTheMapsJunctions) {
+    // The player stands at its spawn point on a lane for two minutes: cars cross, merge onto
+    // the ring roads, queue and go round it; no two ever overlap, none overlaps the player.
+    BuiltMap m(GetParam());
+    Object& player = createObject("PlayerCar");
+    player.setTag("Player");
+    player.local().position = m.layout.spawnPoint;
+    player.local().rotation = m.layout.spawnRotation;
+    createObject("Traffic", &player).addComponent<TrafficSpawner>();
+    const Body you{m.layout.spawnPoint, flatForward(player), 2.3f, 1.0f};
+    float worst = 0.0f, worstPlayer = 0.0f;
+    std::string pair;
+    for (int f = 0; f < 30 * 120; ++f) {
+        m.engine.runFrame();
+        std::vector<std::pair<std::string, Body>> bodies;
+        for (Object* car : findAllWithTag("Traffic"))
+            bodies.push_back({car->name(), {car->position(), flatForward(*car), 2.15f, 0.9f}});
+        for (size_t a = 0; a < bodies.size(); ++a) {
+            worstPlayer = std::max(worstPlayer, overlap(bodies[a].second, you));
+            for (size_t b = a + 1; b < bodies.size(); ++b) {
+                const float d = overlap(bodies[a].second, bodies[b].second);
+                if (d > worst) {
+                    worst = d;
+                    pair = bodies[a].first + " and " + bodies[b].first + " at frame " + std::to_string(f);
+                }
+            }
+        }
+    }
+    EXPECT_LE(worst, 0.0f) << pair;
+    EXPECT_LE(worstPlayer, 0.0f);
+}
+
 TEST(CityMaps, AreTwoDifferentNetworksAndRebuildTheSame) {
     std::vector<Vec3> first1, first2, again1;
     {

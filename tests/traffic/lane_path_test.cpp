@@ -2,6 +2,9 @@
 // look ahead along the lane, and which lanes an open lane's end joins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "traffic/junctions.h"
 #include "traffic/lane_path.h"
 
 using tv::Vec3;
@@ -86,6 +89,33 @@ TEST(LanePath, AnOpenLaneEndJoinsLanesPassingNearbyButNotOnesHeadingBack) {
     EXPECT_NEAR(lanes[0].next[0].s, 150.0f, 1e-3f);
     EXPECT_EQ(lanes[0].next[1].lane, 2);
     EXPECT_NEAR(lanes[0].next[1].s, 150.0f, 1e-3f);
+}
+
+TEST(Junctions, ACrossingOfTwoTwoWayRoadsIsOneJunctionWhereOnlyCrossingLanesConflict) {
+    // East, west, north and south lanes 3.5 m apart, crossing at the origin, and a lane far away.
+    std::vector<LanePath> lanes{LanePath({{-100, 0, -1.75f}, {100, 0, -1.75f}}, false, 50),
+                                LanePath({{100, 0, 1.75f}, {-100, 0, 1.75f}}, false, 50),
+                                LanePath({{1.75f, 0, -100}, {1.75f, 0, 100}}, false, 50),
+                                LanePath({{-1.75f, 0, 100}, {-1.75f, 0, -100}}, false, 50),
+                                LanePath({{300, 0, 0}, {400, 0, 0}}, false, 50)};
+    const auto map = tv::traffic::findJunctions(lanes, 2.4f, 2.4f, 0.6f, 7.8f);
+    ASSERT_EQ(map.zones.size(), 4u);
+    EXPECT_EQ(map.members.size(), 1u);
+    EXPECT_EQ(map.zoneCount[4], 0);
+    for (int l = 0; l < 4; ++l) {
+        ASSERT_EQ(map.zoneCount[static_cast<size_t>(l)], 1);
+        const auto& z = map.zones[static_cast<size_t>(map.firstZone[static_cast<size_t>(l)])];
+        // The zone covers where a car of 2.4 m half length can reach the crossing lanes' cars.
+        EXPECT_NEAR(z.enter, 100.0f - 1.75f - 2.4f - 3.0f, 0.3f);
+        EXPECT_NEAR(z.exit, 100.0f + 1.75f + 2.4f + 3.0f, 0.3f);
+        EXPECT_TRUE(tv::traffic::inZone(lanes[static_cast<size_t>(l)], z, 100.0f));
+        EXPECT_FALSE(tv::traffic::inZone(lanes[static_cast<size_t>(l)], z, 90.0f));
+        // Each lane conflicts with the two lanes of the other road, not with its own oncoming lane.
+        std::vector<int> otherLanes;
+        for (int c : z.conflicts) otherLanes.push_back(map.zones[static_cast<size_t>(c)].lane);
+        std::sort(otherLanes.begin(), otherLanes.end());
+        EXPECT_EQ(otherLanes, (l < 2 ? std::vector<int>{2, 3} : std::vector<int>{0, 1})) << "lane " << l;
+    }
 }
 
 } // namespace
