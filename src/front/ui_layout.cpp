@@ -23,13 +23,16 @@ void visit(Object& o, PixelRect parent, float scale, const UiScale& s, bool disa
     if (auto* layout = o.getComponent<RectLayout>()) {
         r = {parent.x + layout->x * scale, parent.y + layout->y * scale, layout->width * scale, layout->height * scale};
     }
+    float pulse = 0.0f;
     if (auto* anim = o.getComponent<Animation>(); anim && anim->enabled() && anim->isPlaying()) {
-        float k = 1.0f + 0.06f * std::sin(anim->time() * 6.2832f);
+        const float wave = std::sin(anim->time() * 6.2832f);
+        float k = 1.0f + 0.08f * wave;
         r = {r.x + r.w * (1 - k) * 0.5f, r.y + r.h * (1 - k) * 0.5f, r.w * k, r.h * k};
         scale *= k;
+        pulse = 0.35f + 0.65f * (0.5f + 0.5f * wave);
     }
     if (auto* b = o.getComponent<Button>(); b && !b->interactable) disabled = true;
-    out.push_back({&o, r, s.map(r), disabled});
+    out.push_back({&o, r, s.map(r), disabled, pulse});
     for (int i = 0; i < o.childCount(); ++i) visit(o.child(i), r, scale, s, disabled, out);
 }
 

@@ -35,6 +35,7 @@ struct UiNode {
     PixelRect reference;           ///< in the reference space
     PixelRect rect;                ///< in window pixels
     bool underDisabledButton = false; ///< inside a button that is not interactable (drawn greyed)
+    float pulse = 0.0f;            ///< 0..1 while its Animation plays (drawn glowing), else 0
 };
 
 /// Every shown element of every shown canvas: canvases by their order (ties in scene order),

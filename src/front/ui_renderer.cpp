@@ -5,6 +5,10 @@
 #include <cctype>
 #include <cmath>
 
+#include <stb_image.h>
+
+#include "config/config.h"
+#include "platform/app.h"
 #include "platform/colour_picker.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -87,7 +91,52 @@ std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
-bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+// The content's sprites by their exact ids: the symbol each shows, and whether it is a
+// dashboard button (a dark plate under a light symbol) or a chosen option's face.
+enum class Symbol { None, Lock, Coin, Palette, Music, Sound, Star, Steering, Tilt, TwoArrows, Handbrake, Up, Down,
+                    Left, Right, Reset, Repair, Pause, Pedal, FlagTr, FlagDe, FlagEn, Stopwatch };
+struct SpriteLook {
+    const char* id;
+    Symbol symbol;
+    bool dashboard = false;
+    bool selected = false;
+};
+constexpr SpriteLook kSprites[] = {
+    {"lock", Symbol::Lock},
+    {"coin", Symbol::Coin},
+    {"palette", Symbol::Palette},
+    {"music", Symbol::Music},
+    {"sound", Symbol::Sound},
+    {"star", Symbol::Star},
+    {"steering_wheel", Symbol::Steering},
+    {"control_tilt", Symbol::Tilt},
+    {"control_tilt_selected", Symbol::Tilt, false, true},
+    {"control_wheel", Symbol::Steering},
+    {"control_wheel_selected", Symbol::Steering, false, true},
+    {"control_buttons", Symbol::TwoArrows},
+    {"control_buttons_selected", Symbol::TwoArrows, false, true},
+    {"pedal_gas", Symbol::Pedal},
+    {"pedal_brake", Symbol::Pedal},
+    {"button_handbrake", Symbol::Handbrake, true},
+    {"button_gear_up", Symbol::Up, true},
+    {"button_gear_down", Symbol::Down, true},
+    {"button_left", Symbol::Left, true},
+    {"button_right", Symbol::Right, true},
+    {"button_reset", Symbol::Reset, true},
+    {"button_repair", Symbol::Repair, true},
+    {"button_pause", Symbol::Pause, true},
+    {"flag_tr", Symbol::FlagTr},
+    {"flag_de", Symbol::FlagDe},
+    {"flag_en", Symbol::FlagEn},
+    {"frame_times", Symbol::Stopwatch},
+};
+
+const SpriteLook* lookOf(const std::string& sprite) {
+    const std::string id = lower(sprite);
+    for (const SpriteLook& look : kSprites)
+        if (id == look.id) return &look;
+    return nullptr;
+}
 
 } // namespace
 
@@ -98,6 +147,7 @@ UiRenderer::~UiRenderer() {
     glDeleteBuffers(1, &vbo_);
     glDeleteTextures(1, &atlas_);
     for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+    for (auto& [name, id] : pictures_) glDeleteTextures(1, &id);
 }
 
 bool UiRenderer::init(const Font& font, std::string& error) {
@@ -198,13 +248,14 @@ void UiRenderer::disc(float cx, float cy, float radius, float inner, Color c) {
     quad({cx - radius, cy - radius, 2 * radius, 2 * radius}, c, Disc, inner);
 }
 
-void UiRenderer::text(const std::string& utf8, PixelRect r, float px, Color c, int align) {
+void UiRenderer::text(const std::string& utf8, PixelRect r, float px, Color c, int align, bool wrap) {
     if (utf8.empty() || px < 1.0f || c.a <= 0.0f) return;
-    // Text that does not fit its rectangle shrinks until it does (to half its size at most).
+    // Text that does not fit its rectangle shrinks until it does (to half its size at most); a
+    // text that must not wrap shrinks until its longest line fits across.
     TextLayout layout;
     const float smallest = px * 0.5f;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        layout = font_->layout(utf8, px, r.w);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        layout = font_->layout(utf8, px, wrap ? r.w : 0.0f);
         float height = layout.lineHeight * static_cast<float>(layout.lines.size());
         float widest = 0;
         for (auto& line : layout.lines) widest = std::max(widest, line.width);
@@ -266,16 +317,34 @@ void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(
     }
     if (node.underDisabledButton && !button) fade = 0.5f;
 
+    if (node.pulse > 0.0f) {
+        // A playing pulse also glows round the element, so that it reads as calling for a press.
+        const float g = node.pulse * 10.0f * u;
+        quad({r.x - g, r.y - g, r.w + 2 * g, r.h + 2 * g}, {1.0f, 0.78f, 0.25f, 0.55f * node.pulse * fade}, Solid,
+             std::min(14.0f * u, std::min(r.w, r.h) * 0.35f) + g);
+    }
+    const bool soundState = toggle && enabled<Image>(o) && enabled<Image>(o)->role == ImageRole::SoundToggle;
     if (auto* img = enabled<Image>(o)) {
         const bool plate = button || toggle;
         float radius = (plate || pedal) ? std::min(9.0f * u, std::min(r.w, r.h) * 0.3f) : 0.0f;
-        if (img->sprite.empty()) quad(r, mul(img->color, shade, fade), Solid, radius);
-        else drawSprite(lower(img->sprite), node, img->color, plate, radius, shade, fade);
+        const bool chosen = img->chosenWhen && img->chosenWhen();
+        if (soundState) {
+            soundToggle(*img, node, toggle->isOn(), radius, shade, fade);
+        } else if (img->role == ImageRole::Picture) {
+            if (GLuint t = pictureFor(img->sprite)) quad(r, mul(img->color, shade, fade), Picture, 0, {0, 0, 1, 1}, t);
+            else quad(r, mul({0.2f, 0.2f, 0.24f, 1}, shade, fade), Solid, radius);
+        } else if (img->role == ImageRole::CarSideView) {
+            carSideView(r, mul(img->color, shade, 1.0f), fade * img->color.a);
+        } else if (img->sprite.empty()) {
+            quad(r, chosen ? mul(kAccent, shade, fade) : mul(img->color, shade, fade), Solid, radius);
+        } else {
+            drawSprite(*img, node, plate, radius, shade, fade, chosen);
+        }
     }
     if (auto* raw = enabled<RawImage>(o)) {
         if (GLuint t = textureFor(raw->texture)) quad(r, mul(raw->color, shade, fade), Picture, 0, {0, 0, 1, 1}, t);
     }
-    if (toggle) {
+    if (toggle && !soundState) {
         // A check box in the square at the toggle's left end.
         float side = std::min(r.h, r.w) * 0.62f;
         PixelRect box{r.x + (std::min(r.h, r.w) - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side};
@@ -314,7 +383,7 @@ void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(
     if (auto* t = enabled<Text>(o)) {
         int align = t->align == TextAlign::Left ? 0 : t->align == TextAlign::Center ? 1 : 2;
         float textFade = node.underDisabledButton ? 0.5f : 1.0f;
-        text(t->text, r, static_cast<float>(t->fontSize) * u, mul(t->color, 1.0f, textFade), align);
+        text(t->text, r, static_cast<float>(t->fontSize) * u, mul(t->color, 1.0f, textFade), align, t->wrap);
     }
 }
 
@@ -336,13 +405,13 @@ void UiRenderer::steeringWheel(PixelRect r, float value, Color rim) {
     quadCorners(mark, {0.9f, 0.25f, 0.2f, rim.a});
 }
 
-void UiRenderer::flag(const std::string& name, PixelRect r, float shade, float fade) {
+void UiRenderer::flag(int which, PixelRect r, float shade, float fade) {
     auto col = [&](float red, float green, float blue) { return Color{red * shade, green * shade, blue * shade, fade}; };
-    if (has(name, "_de")) {
+    if (which == 1) {
         quad({r.x, r.y, r.w, r.h / 3}, col(0.05f, 0.05f, 0.05f), Solid);
         quad({r.x, r.y + r.h / 3, r.w, r.h / 3}, col(0.87f, 0.0f, 0.0f), Solid);
         quad({r.x, r.y + 2 * r.h / 3, r.w, r.h / 3}, col(1.0f, 0.81f, 0.0f), Solid);
-    } else if (has(name, "_tr")) {
+    } else if (which == 0) {
         const Color red = col(0.89f, 0.04f, 0.09f), white = col(1, 1, 1);
         quad(r, red, Solid);
         float cy = r.y + r.h * 0.5f;
@@ -370,23 +439,29 @@ void UiRenderer::flag(const std::string& name, PixelRect r, float shade, float f
     }
 }
 
-// A picture by name: the content's sprites drawn from shapes and symbols. On a button or toggle
-// the sprite is its face: a plate in the tint with the symbol on it; elsewhere the symbol
-// itself takes the tint. An unknown name is a plain tinted rectangle.
-void UiRenderer::drawSprite(const std::string& name, const UiNode& node, Color tint, bool plate, float radius,
-                            float shade, float fade) {
+// A picture by its sprite id: the content's sprites drawn from shapes and symbols. On a button or
+// toggle the sprite is its face: a plate in the tint with the symbol on it; elsewhere the symbol
+// itself takes the tint. An unknown id is a plain tinted rectangle.
+void UiRenderer::drawSprite(const Image& img, const UiNode& node, bool plate, float radius, float shade, float fade,
+                            bool chosen) {
     const PixelRect r = node.rect;
+    const Color tint = img.color;
     const Color c = mul(tint, shade, fade);
     const float s = std::min(r.w, r.h);
+    const SpriteLook* look = lookOf(img.sprite);
+    const Symbol sym = look ? look->symbol : Symbol::None;
+    const bool dashboard = look && look->dashboard;
     // A control scheme's symbol sits at the left end of its button, beside the caption.
-    const float cx = has(name, "control_") ? r.x + s * 0.5f : r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+    const bool left = img.role == ImageRole::SymbolLeft;
+    const float cx = left ? r.x + s * 0.5f : r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
     auto square = [&](float k) { return PixelRect{cx - s * k * 0.5f, cy - s * k * 0.5f, s * k, s * k}; };
     const Color ink = plate ? Color{0.96f * shade, 0.96f * shade, 0.97f * shade, c.a} : c;
-    if (has(name, "flag_")) {
-        flag(name, r, shade, c.a);
+    if (sym == Symbol::FlagTr || sym == Symbol::FlagDe || sym == Symbol::FlagEn) {
+        flag(sym == Symbol::FlagTr ? 0 : sym == Symbol::FlagDe ? 1 : 2, r, shade, c.a);
+        if (chosen) outline(r, radius, 3.0f, {1, 1, 1, 0.9f * fade});
         return;
     }
-    if (has(name, "pedal")) {
+    if (sym == Symbol::Pedal) {
         // A dark pedal with light ribs across it.
         quad(r, {0.16f * shade, 0.16f * shade, 0.18f * shade, c.a}, Solid, radius);
         for (int i = 0; i < 5; ++i)
@@ -394,45 +469,50 @@ void UiRenderer::drawSprite(const std::string& name, const UiNode& node, Color t
                  r.h * 0.035f);
         return;
     }
-    if (plate || has(name, "button_")) {
-        const bool selected = name.size() > 9 && name.compare(name.size() - 9, 9, "_selected") == 0;
+    if (plate || dashboard) {
+        const bool selected = (look && look->selected) || chosen;
         Color face = selected ? mul(kAccent, shade, fade) : c;
         if (!plate) face = {0.12f * shade, 0.12f * shade, 0.14f * shade, c.a * 0.8f};   // a dashboard button
         quad(r, face, Solid, radius);
     }
-    const Color symbol = plate || has(name, "button_") ? ink : c;
-    if (has(name, "lock")) {
+    const Color symbol = plate || dashboard ? ink : c;
+    switch (sym) {
+    case Symbol::Lock:
         disc(cx, cy - s * 0.12f, s * 0.26f, 0.68f, symbol);
         quad({cx - s * 0.34f, cy - s * 0.08f, s * 0.68f, s * 0.5f}, symbol, Solid, s * 0.06f);
         disc(cx, cy + s * 0.13f, s * 0.07f, 0.0f, {0, 0, 0, 0.5f * symbol.a});
-    } else if (has(name, "coin")) {
+        break;
+    case Symbol::Coin:
         disc(cx, cy, s * 0.45f, 0.0f, symbol);
         disc(cx, cy, s * 0.33f, 0.8f, mul(symbol, 0.7f, 1.0f));
-    } else if (has(name, "palette")) {
+        break;
+    case Symbol::Palette: {
         const Color spots[4] = {{0.9f, 0.15f, 0.15f, 1}, {1, 0.8f, 0.1f, 1}, {0.15f, 0.7f, 0.25f, 1}, {0.15f, 0.35f, 0.9f, 1}};
         for (int i = 0; i < 4; ++i)
             disc(cx + s * (i % 2 == 0 ? -0.17f : 0.17f), cy + s * (i < 2 ? -0.17f : 0.17f), s * 0.15f, 0.0f,
                  mul(spots[i], shade, fade));
-    } else if (has(name, "music")) {
+        break;
+    }
+    case Symbol::Music:
         glyph(U'\u266B', square(0.8f), symbol);
-    } else if (has(name, "sound")) {
-        quad({cx - s * 0.3f, cy - s * 0.11f, s * 0.14f, s * 0.22f}, symbol, Solid);
-        const Vec3 cone[4] = {{cx - s * 0.17f, cy - s * 0.11f, 0}, {cx + s * 0.04f, cy - s * 0.3f, 0},
-                              {cx + s * 0.04f, cy + s * 0.3f, 0}, {cx - s * 0.17f, cy + s * 0.11f, 0}};
-        quadCorners(cone, symbol);
-        quad({cx + s * 0.12f, cy - s * 0.13f, s * 0.06f, s * 0.26f}, symbol, Solid, s * 0.03f);
-        quad({cx + s * 0.23f, cy - s * 0.23f, s * 0.06f, s * 0.46f}, symbol, Solid, s * 0.03f);
-    } else if (has(name, "star")) {
+        break;
+    case Symbol::Sound:
+        speaker(cx, cy, s, symbol);
+        break;
+    case Symbol::Star:
         glyph(U'\u2605', square(0.85f), plate ? Color{1, 0.82f * shade, 0.2f * shade, c.a} : c);
-    } else if (has(name, "steering") || has(name, "control_wheel")) {
+        break;
+    case Symbol::Steering: {
         float value = 0;
-        for (const Object* o = node.object; o && !has(name, "control_"); o = o->parent())
+        for (const Object* o = node.object; o && !left; o = o->parent())
             if (auto* control = o->getComponent<SteeringControl>()) {
-                value = control->shownValue();
+                value = control->value;
                 break;
             }
-        steeringWheel(square(has(name, "control_") ? 0.7f : 1.0f), value, symbol);
-    } else if (has(name, "tilt")) {
+        steeringWheel(square(left ? 0.7f : 1.0f), value, symbol);
+        break;
+    }
+    case Symbol::Tilt: {
         // A phone leaning over.
         float a = -0.4f, ca = std::cos(a), sa = std::sin(a);
         auto at = [&](float x, float y) { return Vec3{cx + x * ca - y * sa, cy + x * sa + y * ca, 0}; };
@@ -440,42 +520,169 @@ void UiRenderer::drawSprite(const std::string& name, const UiNode& node, Color t
         const Vec3 screen[4] = {at(-s * 0.13f, -s * 0.23f), at(s * 0.13f, -s * 0.23f), at(s * 0.13f, s * 0.2f), at(-s * 0.13f, s * 0.2f)};
         quadCorners(body, symbol);
         quadCorners(screen, {0.1f, 0.1f, 0.12f, symbol.a});
-    } else if (has(name, "control_buttons")) {
+        break;
+    }
+    case Symbol::TwoArrows:
         glyph(U'\u25C0', {cx - s * 0.42f, cy - s * 0.2f, s * 0.4f, s * 0.4f}, symbol);
         glyph(U'\u25B6', {cx + s * 0.02f, cy - s * 0.2f, s * 0.4f, s * 0.4f}, symbol);
-    } else if (has(name, "handbrake")) {
+        break;
+    case Symbol::Handbrake:
         disc(cx, cy, s * 0.34f, 0.8f, symbol);
         glyph(U'P', square(0.42f), symbol);
-    } else if (has(name, "gear_up") || has(name, "_up")) {
+        break;
+    case Symbol::Up:
         glyph(U'\u25B2', square(0.6f), symbol);
-    } else if (has(name, "gear_down") || has(name, "_down")) {
+        break;
+    case Symbol::Down:
         glyph(U'\u25BC', square(0.6f), symbol);
-    } else if (has(name, "left") || has(name, "back")) {
+        break;
+    case Symbol::Left:
         glyph(U'\u25C0', square(0.6f), symbol);
-    } else if (has(name, "right") || has(name, "arrow")) {
+        break;
+    case Symbol::Right:
         glyph(U'\u25B6', square(0.6f), symbol);
-    } else if (has(name, "reset") || has(name, "restart")) {
+        break;
+    case Symbol::Reset:
         glyph(U'\u21BB', square(0.75f), symbol);
-    } else if (has(name, "repair")) {
+        break;
+    case Symbol::Repair:
         glyph(U'\u271A', square(0.65f), symbol);
-    } else if (has(name, "check") || has(name, "tick") || has(name, "selected")) {
-        glyph(U'\u2713', square(0.8f), symbol);
-    } else if (has(name, "pause")) {
+        break;
+    case Symbol::Pause:
         quad({cx - s * 0.3f, cy - s * 0.32f, s * 0.2f, s * 0.64f}, symbol, Solid, s * 0.04f);
         quad({cx + s * 0.1f, cy - s * 0.32f, s * 0.2f, s * 0.64f}, symbol, Solid, s * 0.04f);
-    } else if (!plate && !has(name, "button_")) {
-        quad(r, c, Solid, radius);
+        break;
+    case Symbol::Stopwatch: {
+        // A stopwatch: a ring, its crown and a hand.
+        const float scx = left ? cx : r.x + r.w * 0.5f + s * 0.25f;
+        disc(scx, cy + s * 0.05f, s * 0.3f, 0.8f, symbol);
+        quad({scx - s * 0.06f, cy - s * 0.36f, s * 0.12f, s * 0.08f}, symbol, Solid);
+        const Vec3 hand[4] = {{scx - s * 0.025f, cy + s * 0.05f, 0}, {scx + s * 0.025f, cy + s * 0.05f, 0},
+                              {scx + s * 0.12f, cy - s * 0.12f, 0}, {scx + s * 0.08f, cy - s * 0.14f, 0}};
+        quadCorners(hand, symbol);
+        break;
     }
+    default:
+        if (!plate && !dashboard) quad(r, c, Solid, radius);
+        break;
+    }
+}
+
+void UiRenderer::speaker(float cx, float cy, float s, Color symbol) {
+    quad({cx - s * 0.3f, cy - s * 0.11f, s * 0.14f, s * 0.22f}, symbol, Solid);
+    const Vec3 cone[4] = {{cx - s * 0.17f, cy - s * 0.11f, 0}, {cx + s * 0.04f, cy - s * 0.3f, 0},
+                          {cx + s * 0.04f, cy + s * 0.3f, 0}, {cx - s * 0.17f, cy + s * 0.11f, 0}};
+    quadCorners(cone, symbol);
+    quad({cx + s * 0.12f, cy - s * 0.13f, s * 0.06f, s * 0.26f}, symbol, Solid, s * 0.03f);
+    quad({cx + s * 0.23f, cy - s * 0.23f, s * 0.06f, s * 0.46f}, symbol, Solid, s * 0.03f);
+}
+
+void UiRenderer::outline(PixelRect r, float radius, float width, Color c) {
+    quad({r.x, r.y, r.w, width}, c, Solid);
+    quad({r.x, r.y + r.h - width, r.w, width}, c, Solid);
+    quad({r.x, r.y + width, width, r.h - 2 * width}, c, Solid);
+    quad({r.x + r.w - width, r.y + width, width, r.h - 2 * width}, c, Solid);
+    (void)radius;
+}
+
+// A music or sound toggle (its state is "muted" while on): a lit plate with its symbol while it
+// plays; a dark one, the symbol dimmed and struck through, while it is muted.
+void UiRenderer::soundToggle(const Image& img, const UiNode& node, bool muted, float radius, float shade, float fade) {
+    const PixelRect r = node.rect;
+    const float s = std::min(r.w, r.h);
+    const float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+    const Color face = muted ? Color{0.2f * shade, 0.2f * shade, 0.22f * shade, 0.9f * fade} : mul(kAccent, shade, fade);
+    quad(r, face, Solid, radius);
+    const Color ink = muted ? Color{0.6f * shade, 0.6f * shade, 0.62f * shade, fade} : Color{shade, shade, shade, fade};
+    const SpriteLook* look = lookOf(img.sprite);
+    if (look && look->symbol == Symbol::Sound) speaker(cx, cy, s, ink);
+    else glyph(U'\u266B', {cx - s * 0.4f, cy - s * 0.4f, s * 0.8f, s * 0.8f}, ink);
+    if (muted) {
+        const float half = s * 0.38f, t = s * 0.05f;
+        const Vec3 a{cx - half, cy + half, 0}, b{cx + half, cy - half, 0};
+        const Vec3 n{t * 0.7071f, t * 0.7071f, 0};
+        const Vec3 strike[4] = {a - n, b - n, b + n, a + n};
+        quadCorners(strike, {0.9f * shade, 0.22f * shade, 0.2f * shade, fade});
+    }
+}
+
+// A car seen from the side, facing right, in the tint: body with its wheel arches, the glass
+// house, wheels with rims, lights.
+void UiRenderer::carSideView(PixelRect r, Color paint, float fade) {
+    const float h = std::min(r.h, r.w * 0.36f), w = h / 0.36f;
+    const float x0 = r.x + (r.w - w) * 0.5f, y0 = r.y + (r.h - h) * 0.5f;
+    auto at = [&](float fx, float fy) { return Vec3{x0 + fx * w, y0 + fy * h, 0}; };
+    const Color body = mul(paint, 1.0f, fade), dark = mul(paint, 0.72f, fade);
+    const Color glass{0.16f, 0.2f, 0.28f, 0.95f * fade};
+    const Vec3 cabin[4] = {at(0.26f, 0.42f), at(0.38f, 0.08f), at(0.68f, 0.08f), at(0.8f, 0.42f)};
+    quadCorners(cabin, dark);
+    const Vec3 front[4] = {at(0.30f, 0.42f), at(0.40f, 0.15f), at(0.52f, 0.15f), at(0.52f, 0.42f)};
+    const Vec3 rear[4] = {at(0.55f, 0.42f), at(0.55f, 0.15f), at(0.66f, 0.15f), at(0.75f, 0.42f)};
+    quadCorners(front, glass);
+    quadCorners(rear, glass);
+    quad({x0, y0 + 0.4f * h, w, 0.36f * h}, body, Solid, 0.1f * h);
+    quad({x0 + 0.02f * w, y0 + 0.62f * h, 0.96f * w, 0.06f * h}, dark, Solid);
+    quad({x0 + 0.94f * w, y0 + 0.47f * h, 0.05f * w, 0.08f * h}, {1.0f, 0.95f, 0.75f, fade}, Solid, 0.02f * h);
+    quad({x0 + 0.005f * w, y0 + 0.47f * h, 0.04f * w, 0.08f * h}, {0.9f, 0.1f, 0.08f, fade}, Solid, 0.02f * h);
+    for (float fx : {0.22f, 0.8f}) {
+        const Vec3 c = at(fx, 0.76f);
+        disc(c.x, c.y, 0.2f * h, 0.0f, {0.1f, 0.1f, 0.1f, fade});           // the arch's shadow
+        disc(c.x, c.y, 0.17f * h, 0.0f, {0.05f, 0.05f, 0.06f, fade});       // tyre
+        disc(c.x, c.y, 0.1f * h, 0.0f, {0.78f, 0.78f, 0.8f, fade});          // rim
+        disc(c.x, c.y, 0.035f * h, 0.0f, {0.35f, 0.35f, 0.38f, fade});
+    }
+}
+
+GLuint UiRenderer::pictureFor(const std::string& name) {
+    auto it = pictures_.find(name);
+    if (it != pictures_.end()) return it->second;
+    GLuint id = 0;
+    // Picture names are ids of the content, never paths.
+    const bool plain = !name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string::npos;
+    const std::string file = (contentFolder() / "pictures" / (name + ".png")).string();
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data = plain ? stbi_load(file.c_str(), &w, &h, &channels, 4) : nullptr;
+    if (!data) {
+        logLine("front: picture \"" + name + "\" cannot be loaded (" + file + "); a plain panel is drawn");
+    } else {
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        stbi_image_free(data);
+    }
+    pictures_[name] = id;
+    return id;
 }
 
 // [SECTION] drawing
 
+PixelRect UiRenderer::overlayRect(int width, int height) {
+    const float u = uiScale(width, height).uniform(), k = std::max(u, 0.8f);
+    return {8.0f * u, 104.0f * u, 300.0f * k, 44.0f * k};
+}
+
 void UiRenderer::render(const std::vector<UiNode>& nodes, int width, int height,
-                        const std::function<bool(const Object*)>& pressed) {
+                        const std::function<bool(const Object*)>& pressed, const std::string& overlay) {
     vertices_.clear();
     batches_.clear();
     const float u = uiScale(width, height).uniform();
     for (const UiNode& n : nodes) drawNode(n, u, pressed);
+    if (!overlay.empty()) {
+        // Over everything: a dark plate with the lines in small light type, left aligned; it
+        // stays readable at the low quality's small resolution.
+        const PixelRect r = overlayRect(width, height);
+        const float k = std::max(u, 0.8f);
+        quad(r, {0.0f, 0.0f, 0.0f, 0.72f}, Solid, 6.0f * k);
+        text(overlay, {r.x + 6.0f * k, r.y + 2.0f * k, r.w - 12.0f * k, r.h - 4.0f * k}, 15.0f * k, {0.85f, 1.0f, 0.85f, 1},
+             0, false);
+    }
     flush(width, height);
 }
 

@@ -17,6 +17,7 @@
 
 namespace tv {
 struct Texture;
+class Image;
 }
 
 namespace tv::front {
@@ -30,7 +31,10 @@ public:
     bool init(const Font& font, std::string& error);   ///< needs a current GL context
     /// Draws the nodes (from collectUi) onto a window of width x height pixels; pressed tells
     /// which controls a pointer holds down.
-    void render(const std::vector<UiNode>& nodes, int width, int height, const std::function<bool(const Object*)>& pressed);
+    void render(const std::vector<UiNode>& nodes, int width, int height, const std::function<bool(const Object*)>& pressed,
+                const std::string& overlay = {});
+    /// Where the overlay text (the frame times) is drawn on a window of width x height pixels.
+    static PixelRect overlayRect(int width, int height);
 
 private:
     enum Mode { Solid = 0, Glyph = 1, Picture = 2, HsvSquare = 3, HueBar = 4, Disc = 5, Rounded = 6 };
@@ -45,13 +49,17 @@ private:
     void quad(PixelRect r, Color c, Mode mode, float radius = 0.0f, PixelRect uv = {0, 0, 1, 1}, GLuint texture = 0);
     void quadCorners(const Vec3 (&corners)[4], Color c);   // any four corners (x, y), solid
     void disc(float cx, float cy, float radius, float inner, Color c);
-    void text(const std::string& utf8, PixelRect r, float px, Color c, int align);
+    void text(const std::string& utf8, PixelRect r, float px, Color c, int align, bool wrap = true);
     void glyph(char32_t c, PixelRect r, Color colour);     // one glyph centred in r
     void drawNode(const UiNode& node, float uniform, const std::function<bool(const Object*)>& pressed);
-    void drawSprite(const std::string& name, const UiNode& node, Color tint, bool plate, float radius, float shade,
-                    float fade);
+    void drawSprite(const Image& img, const UiNode& node, bool plate, float radius, float shade, float fade, bool chosen);
+    void soundToggle(const Image& img, const UiNode& node, bool muted, float radius, float shade, float fade);
+    void carSideView(PixelRect r, Color paint, float fade);
+    void speaker(float cx, float cy, float s, Color symbol);
+    void outline(PixelRect r, float radius, float width, Color c);
+    GLuint pictureFor(const std::string& name);   // a content picture by id, 0 when it cannot be loaded
     void steeringWheel(PixelRect r, float value, Color rim);
-    void flag(const std::string& name, PixelRect r, float shade, float alpha);
+    void flag(int which, PixelRect r, float shade, float alpha);   // 0 Turkish, 1 German, 2 English
     GLuint textureFor(const std::shared_ptr<Texture>& t);
     void flush(int width, int height);
 
@@ -65,6 +73,7 @@ private:
         GLuint id = 0;
     };
     std::map<const Texture*, CachedTexture> textures_;
+    std::map<std::string, GLuint> pictures_;
 };
 
 } // namespace tv::front

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -16,6 +17,8 @@
 #include "front/collision_feedback.h"
 #include "front/input_map.h"
 #include "platform/scene.h"
+#include "platform/store.h"
+#include "profile/keys.h"
 #include "platform/vehicle.h"
 
 namespace tv::front {
@@ -102,6 +105,7 @@ bool WindowSession::open(const WindowOptions& options, std::string& error) {
     }
     if (options.audio) mixer_.open();
     engine_.draw = [this] { draw(true); };
+    engine_.graphics.showFrameTimes = tv::store().getInt(keys::FrameTimes) != 0;
     applyScreenRequests();
     logLine(std::string("front: window ") + std::to_string(windowWidth_) + "x" + std::to_string(windowHeight_) + ", " +
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
@@ -133,11 +137,56 @@ void WindowSession::frame() {
         SDL_GL_SetSwapInterval(interval);
         swapInterval_ = interval;
     }
+    drawSeconds_ = 0;
     engine_.runFrame(dt);
+    const auto swapStart = clock::now();
     SDL_GL_SwapWindow(window_);
     if (options_.finishEachFrame) glFinish();
-    workSeconds_ = std::chrono::duration<double>(clock::now() - start).count();
+    const auto end = clock::now();
+    workSeconds_ = std::chrono::duration<double>(end - start).count();
+    recordFrame(workSeconds_, drawSeconds_ + std::chrono::duration<double>(end - swapStart).count());
     if (options_.pace && target > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / target));
+}
+
+std::string WindowSession::frameTimesSummary(const std::vector<double>& frames, double drawShare) {
+    if (frames.empty()) return {};
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double t : frames) sum += t;
+    const double mean = sum / static_cast<double>(frames.size());
+    // The 1 % worst: the time that 99 % of the frames stay under.
+    const double worst = sorted[std::min(sorted.size() - 1, static_cast<size_t>(static_cast<double>(sorted.size()) * 0.99))];
+    char line[160];
+    std::snprintf(line, sizeof line, "%.1f ms   1%% worst %.1f ms   %.0f fps\ndraw %.0f%%   logic %.0f%%", mean * 1000.0,
+                  worst * 1000.0, mean > 0 ? 1.0 / mean : 0.0, 100.0 * std::clamp(drawShare, 0.0, 1.0),
+                  100.0 * (1.0 - std::clamp(drawShare, 0.0, 1.0)));
+    return line;
+}
+
+void WindowSession::recordFrame(double work, double drawing) {
+    constexpr size_t kKept = 240;   // about four seconds at 60 frames a second
+    if (frameTimes_.size() < kKept) {
+        frameTimes_.push_back(work);
+        drawTimes_.push_back(drawing);
+    } else {
+        frameTimes_[frameCursor_] = work;
+        drawTimes_[frameCursor_] = drawing;
+        frameCursor_ = (frameCursor_ + 1) % kKept;
+    }
+    if (!engine_.graphics.showFrameTimes) {
+        frameText_.clear();
+        framesSinceText_ = 1000;
+        return;
+    }
+    if (++framesSinceText_ < 15 && !frameText_.empty()) return;
+    framesSinceText_ = 0;
+    double total = 0, drawn = 0;
+    for (size_t i = 0; i < frameTimes_.size(); ++i) {
+        total += frameTimes_[i];
+        drawn += std::min(drawTimes_[i], frameTimes_[i]);
+    }
+    frameText_ = frameTimesSummary(frameTimes_, total > 0 ? drawn / total : 0.0);
 }
 
 void WindowSession::applyScreenRequests() {
@@ -205,6 +254,12 @@ void WindowSession::pumpEvents() {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) break;
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F3) {
+                // The frame-time overlay, kept as the setting of the same name.
+                engine_.graphics.showFrameTimes = !engine_.graphics.showFrameTimes;
+                tv::store().setInt(keys::FrameTimes, engine_.graphics.showFrameTimes ? 1 : 0);
+                break;
+            }
             if (auto key = keyForScancode(e.key.keysym.scancode)) engine_.setKeyHeld(*key, e.type == SDL_KEYDOWN);
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -358,6 +413,7 @@ void WindowSession::renderTarget() {
 }
 
 void WindowSession::draw(bool advance) {
+    const auto drawStart = std::chrono::steady_clock::now();
     if (engine_.sceneName() != drawnScene_) {
         drawnScene_ = engine_.sceneName();
         effects_.clear();
@@ -374,7 +430,8 @@ void WindowSession::draw(bool advance) {
     scene_->render(snapshot_, view_, effects_.particles(), renderWidth_, renderHeight_, engine_.graphics,
                    showSkidMarks_ ? &effects_.skidMarks() : nullptr);
     collectUi(engine_, renderWidth_, renderHeight_, uiNodes_);
-    ui_->render(uiNodes_, renderWidth_, renderHeight_, [this](const Object* o) { return pointer_.pressed(o); });
+    ui_->render(uiNodes_, renderWidth_, renderHeight_, [this](const Object* o) { return pointer_.pressed(o); },
+                engine_.graphics.showFrameTimes ? frameText_ : std::string());
     if (advance && fbo_ && (renderWidth_ != windowWidth_ || renderHeight_ != windowHeight_)) {
         // The game's resolution scaled onto the window, its shape kept (bars at the sides).
         const Letterbox box = letterbox();
@@ -387,6 +444,7 @@ void WindowSession::draw(bool advance) {
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    if (advance) drawSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count();
 }
 
 // [SECTION] screenshots

@@ -54,6 +54,9 @@ public:
     /// Collision impulse (newton-seconds) from which a knock throws sparks and shakes the view.
     static constexpr float kHardCrashImpulse = 1500.0f;
     double lastWorkSeconds() const { return workSeconds_; }   ///< the last frame without the pacing wait
+    const std::string& frameTimesText() const { return frameText_; }   ///< the overlay's lines (empty: off)
+    /// The overlay's lines for frame times (seconds, oldest first) and the share of them spent drawing.
+    static std::string frameTimesSummary(const std::vector<double>& frames, double drawShare);
     int renderWidth() const { return renderWidth_; }
     int renderHeight() const { return renderHeight_; }
     ViewKind viewKind() const { return rig_.kind(); }
@@ -111,6 +114,13 @@ private:
     double lastCrash_ = -10;
     bool sdlStarted_ = false;
     bool showSkidMarks_ = true;
+    // The frame-time overlay: the last frames' work and draw times, its text refreshed a few times a second.
+    std::vector<double> frameTimes_, drawTimes_;
+    size_t frameCursor_ = 0;
+    int framesSinceText_ = 0;
+    double drawSeconds_ = 0;
+    std::string frameText_;
+    void recordFrame(double work, double drawing);
 };
 
 } // namespace tv::front

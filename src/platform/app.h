@@ -23,6 +23,7 @@ struct GraphicsSettings {
     int shadowCascades = 2;
     float shadowDistance = 80;
     bool neverSleep = false;    ///< the screen never dims
+    bool showFrameTimes = false; ///< the window shows its frame times (F3 flips it)
 };
 GraphicsSettings& graphics();             ///< the live settings
 void setQualityLevel(int level, bool applyExpensiveChanges = true); ///< 0..2, clamped

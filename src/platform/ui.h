@@ -34,6 +34,17 @@ public:
     Color color{1, 1, 1, 1};          ///< text colour
     int fontSize = 28;                ///< pixel size in the reference space
     TextAlign align = TextAlign::Center; ///< placement in the rectangle
+    bool wrap = true;                 ///< false: stays on one line, shrunk to fit its rectangle
+};
+
+/// How the window draws an image; chosen where the scene builds the element, never guessed
+/// from names.
+enum class ImageRole {
+    Sprite,       ///< the sprite by its exact id (a plain tinted rectangle when empty or unknown)
+    SymbolLeft,   ///< a button face with the sprite's symbol at its left end, beside the caption
+    SoundToggle,  ///< a music or sound toggle: lit while it plays, dimmed and struck through while on (muted)
+    Picture,      ///< the content picture pictures/<sprite>.png, stretched over the rectangle
+    CarSideView,  ///< a car seen from the side, painted in the tint (the daily reward's gift car)
 };
 
 /// A tinted picture (sprite by name; empty means a plain rectangle).
@@ -41,6 +52,8 @@ class Image : public Component {
 public:
     std::string sprite;               ///< picture name from the content
     Color color{1, 1, 1, 1};          ///< tint
+    ImageRole role = ImageRole::Sprite; ///< how the window draws it
+    std::function<bool()> chosenWhen; ///< set: drawn as the chosen option while it says so
 };
 
 /// A picture from a texture made at run time (the promotion image).

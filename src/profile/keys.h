@@ -28,6 +28,7 @@ inline constexpr std::string_view QualityLevel = "QualityLevel";  ///< int: qual
 inline constexpr std::string_view ScreenWidth = "ScreenWidth";    ///< int: screen size recorded on a fresh profile
 inline constexpr std::string_view ScreenHeight = "ScreenHeight";  ///< int
 inline constexpr std::string_view Ghost = "Ghost";                ///< int: 1 = no ghost car in the drift arenas
+inline constexpr std::string_view FrameTimes = "FrameTimes";      ///< int: 1 = the frame-time overlay is shown (0 default)
 // -- daily reward --
 inline constexpr std::string_view NumberOfDays = "NumberOfDays";  ///< int: rewards of the current run of days, 0..7
 inline constexpr std::string_view LastGiftDateTime = "LastGiftDateTime"; ///< string: long date of the last reward

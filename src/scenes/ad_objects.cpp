@@ -39,7 +39,11 @@ public:
 void buildAdOverlay() {
     tv::Object& canvas = kit::canvas("Canvas_Ad", 100);   // over every other canvas
     tv::Object& panel = kit::panel("Panel_Ad", canvas, {0, 0, 1280, 720}, {0, 0, 0, 0.92f});
-    tv::Text& countdown = kit::label("Text_Ad", panel, {340, 300, 600, 80}, "", 48);
+    // The advert: the game's own picture from the content, the seconds left of a video under it.
+    tv::Object& picture = kit::panel("Image_Advert", panel, {280, 90, 720, 450}, {1, 1, 1, 1});
+    picture.getComponent<tv::Image>()->sprite = "advert";
+    picture.getComponent<tv::Image>()->role = tv::ImageRole::Picture;
+    tv::Text& countdown = kit::label("Text_Ad", panel, {340, 560, 600, 80}, "", 48);
     kit::button("Button_CloseAd", panel, {1180, 20, 80, 80}, "X").onClick.push_back([] { tv::closeAdOverlay(); });
     panel.setActive(false);
     auto& overlay = canvas.addComponent<AdOverlay>();

@@ -310,6 +310,7 @@ void buildArena(const ArenaPlan& plan) {
     tv::Text& best = value("Text_HighScore", panel, 200);
     tv::Button& restart = kit::button("Button_GameOverRestart", panel, {60, 340, 220, 70}, "Restart");
     tv::Button& leave = kit::button("Button_GameOverMenu", panel, {320, 340, 220, 70}, "Return to Menu");
+    if (auto* caption = leave.object().getComponentInChildren<tv::Text>(true)) caption->wrap = false;
 
     // The second pause controller and the game-over component write the interface after
     // the pause menu in every frame.

@@ -53,12 +53,15 @@ public:
 /// The speed of the player car in the unit of the settings.
 class SpeedDisplay : public tv::Component {
 public:
+    tv::Ref<tv::Text> unit;   ///< the unit under the figure, as the settings' units button names it
     void onUpdate() override {
         auto* text = object().getComponent<tv::Text>();
         tv::VehicleController* car = playerCar();
+        const bool mph = tv::vehicleSettings().speedUnit == tv::SpeedUnit::Mph;
+        if (unit) unit->text = mph ? "MPH" : "KMH";
         if (!text || !car) return;
         float v = car->speedKmh();
-        if (tv::vehicleSettings().speedUnit == tv::SpeedUnit::Mph) v *= 0.621371f;
+        if (mph) v *= 0.621371f;
         text->text = std::to_string(static_cast<int>(std::lround(v)));
     }
 };
@@ -176,7 +179,8 @@ void buildDashboard(DrivingScene& s) {
     // Their operations are the car utilities' (bound in buildDrivingScene).
     s.resetButton = &iconButton("Button_Reset", dash, {1180, 110, 80, 80}, "button_reset").object();
     iconButton("Button_Repair", dash, {1080, 110, 80, 80}, "button_repair");
-    kit::label("Text_Speed", dash, {540, 640, 200, 60}, "0", 40).object().addComponent<SpeedDisplay>();
+    tv::Text& speed = kit::label("Text_Speed", dash, {540, 640, 200, 46}, "0", 40);
+    speed.object().addComponent<SpeedDisplay>().unit = &kit::label("Text_SpeedUnit", dash, {540, 684, 200, 26}, "KMH", 20);
     kit::label("Text_Distance", dash, {540, 606, 200, 34}, "0.0 KM", 24);   // the odometer writes it
 }
 
@@ -189,6 +193,7 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     s.resumeButton = &kit::button("Button_Resume", panel, {200, 100, 300, 60}, "Resume");
     s.restartButton = &kit::button("Button_Restart", panel, {200, 170, 300, 60}, "Restart");
     s.returnButton = &kit::button("Button_ReturnMenu", panel, {200, 240, 300, 60}, "Return to Menu");
+    caption(*s.returnButton)->wrap = false;
     tv::Button& rate = kit::button("Button_RateUs", panel, {200, 310, 300, 60}, "RATE US!");
     texts.resumeTest = caption(*s.resumeButton);
     texts.restartText = caption(*s.restartButton);
@@ -229,6 +234,8 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     tv::Toggle& soundToggle = kit::toggle("Toggle_Sound", panel, {360, 520, 140, 50}, "");
     musicToggle.object().getComponent<tv::Image>()->sprite = "music";
     soundToggle.object().getComponent<tv::Image>()->sprite = "sound";
+    musicToggle.object().getComponent<tv::Image>()->role = tv::ImageRole::SoundToggle;
+    soundToggle.object().getComponent<tv::Image>()->role = tv::ImageRole::SoundToggle;
     musicToggle.onValueChanged.push_back([p](bool) { if (p) p->Music(); });
     soundToggle.onValueChanged.push_back([p](bool) { if (p) p->Sound(); });
     pause.musicToggle = &musicToggle;

@@ -19,6 +19,9 @@
 #include "platform/config.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/store.h"
+#include "platform/app.h"
+#include "profile/keys.h"
 #include "platform/vehicle.h"
 #include "scenes/ad_objects.h"
 #include "scenes/cars.h"
@@ -44,6 +47,36 @@ struct Garage {
 
 constexpr tv::Color kAccent{0.85f, 0.35f, 0.05f, 0.95f};
 constexpr tv::Color kDark{0.08f, 0.08f, 0.1f, 0.8f};
+constexpr int kGiftCar = 10;   // the car the seventh day in a row gives
+
+/// Hides an element (the main menu's side strip) while the panel it sits on is shown, and shows
+/// it again when the panel closes, if it hid it.
+class HidesWhileShown : public tv::Component {
+public:
+    tv::Ref<tv::Object> hidden;
+    void onEnable() override {
+        if (hidden && hidden->activeSelf()) {
+            hidden->setActive(false);
+            hid_ = true;
+        }
+    }
+    void onDisable() override {
+        if (hid_ && hidden) hidden->setActive(true);
+        hid_ = false;
+    }
+
+private:
+    bool hid_ = false;
+};
+
+/// Keeps the frame-time toggle in step with the setting (F3 in the window flips it too).
+class FrameTimesToggle : public tv::Component {
+public:
+    void onUpdate() override {
+        if (auto* t = object().getComponent<tv::Toggle>(); t && t->isOn() != tv::graphics().showFrameTimes)
+            t->setIsOnWithoutNotify(tv::graphics().showFrameTimes);
+    }
+};
 constexpr float kCarYaw = 150.0f;     // the showroom car turns its front three-quarter to the menu
 constexpr float kGarageAim = 1.6f;    // the garage camera aims beside the car, which stands between the arrows
 
@@ -435,6 +468,7 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
     for (int level = 0; level < 3; ++level) {
         tv::Button& b = kit::button(qualities[level], panel, {260.0f + level * 210, 290, 200, 60}, qualityCaptions[level]);
         onPress(b, &menu, [level](MenuScript& m) { m.setQualityLevel(level); });
+        b.object().getComponent<tv::Image>()->chosenWhen = [level] { return tv::graphics().qualityLevel == level; };
         *qualityTexts[level] = captionOf(b);
     }
 
@@ -443,6 +477,8 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
     tv::Toggle& soundToggle = kit::toggle("Toggle_Sound", panel, {470, 365, 200, 60}, "");
     musicToggle.object().getComponent<tv::Image>()->sprite = "music";
     soundToggle.object().getComponent<tv::Image>()->sprite = "sound";
+    musicToggle.object().getComponent<tv::Image>()->role = tv::ImageRole::SoundToggle;
+    soundToggle.object().getComponent<tv::Image>()->role = tv::ImageRole::SoundToggle;
     musicToggle.onValueChanged.push_back([m = tv::Ref<MenuScript>(&menu)](bool) {
         if (m) m->Music();
     });
@@ -459,6 +495,19 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
         tv::Button& b = kit::button(std::string("Button_Language_") + languages[i], panel, {260.0f + i * 210, 440, 200, 60}, marks[i]);
         onPress(b, g.language, [name = std::string(languages[i])](languageSystem& l) { l.changeLanguage(name); });
     }
+
+    // The frame-time overlay of the window (a stopwatch beside its check box), stored as a setting.
+    tv::Toggle& frameTimes = kit::toggle("Toggle_FrameTimes", panel, {260, 515, 200, 60}, "");
+    frameTimes.object().getComponent<tv::Image>()->sprite = "frame_times";
+    frameTimes.setIsOnWithoutNotify(tv::graphics().showFrameTimes);
+    frameTimes.onValueChanged.push_back([](bool on) {
+        tv::graphics().showFrameTimes = on;
+        tv::store().setInt(keys::FrameTimes, on ? 1 : 0);
+    });
+    frameTimes.object().addComponent<FrameTimesToggle>();
+
+    // Opened from the main menu, the panel stands alone: the menu's side strip goes while it shows.
+    if (menu.arkaplan) panel.addComponent<HidesWhileShown>().hidden = menu.arkaplan;
     panel.setActive(false);
 }
 
@@ -473,6 +522,12 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
     menu.dailyRewardPanel = &panel;
     lang.dailyRewardsPanel = &panel;
     calendar.giftCarPanel = &kit::panel("Panel_GiftCarArt", panel, {20, 400, 1060, 60}, {0.6f, 0.3f, 0.05f, 0.8f});
+    {
+        // The gift car itself, side on in its own paint, at the strip's end.
+        tv::Object& art = kit::panel("Image_GiftCar", *calendar.giftCarPanel, {430, 1, 200, 58},
+                                     defaultCarMaterials(kGiftCar).body->color);
+        art.getComponent<tv::Image>()->role = tv::ImageRole::CarSideView;
+    }
     calendar.moneyPanel = &kit::panel("Panel_MoneyArt", panel, {20, 400, 1060, 60}, {0.1f, 0.5f, 0.2f, 0.8f});
 
     const std::vector<int> amounts = tv::configIntList("garage.dailyRewards");

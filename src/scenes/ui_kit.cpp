@@ -55,7 +55,10 @@ tv::Button& button(std::string name, tv::Object& parent, Rect r, std::string cap
 }
 
 void captionBesideSymbol(tv::Button& b, const char* symbol) {
-    if (auto* image = b.object().getComponent<tv::Image>(); image && image->sprite.empty()) image->sprite = symbol;
+    if (auto* image = b.object().getComponent<tv::Image>()) {
+        if (image->sprite.empty()) image->sprite = symbol;
+        image->role = tv::ImageRole::SymbolLeft;
+    }
     auto* own = b.object().getComponent<tv::RectLayout>();
     tv::Text* caption = b.object().getComponentInChildren<tv::Text>(true);
     if (!own || !caption) return;
