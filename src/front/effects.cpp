@@ -96,7 +96,9 @@ void Effects::update(const SceneSnapshot& scene, float dt, int qualityLevel) {
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
 
-    const float smokeRate = qualityLevel <= 0 ? 12.0f : qualityLevel == 1 ? 20.0f : 28.0f;
+    // The low level pays least for smoke: fewer and smaller puffs (each is shaded over much of the screen).
+    const float smokeRate = qualityLevel <= 0 ? 9.0f : qualityLevel == 1 ? 20.0f : 28.0f;
+    const float smokeScale = qualityLevel <= 0 ? 0.8f : 1.0f;
     std::map<const VehicleController*, std::array<float, 4>> seen;
     for (const CarView& c : scene.cars) {
         auto& carry = seen[c.car] = emitters_.count(c.car) ? emitters_[c.car] : std::array<float, 4>{};
@@ -116,7 +118,7 @@ void Effects::update(const SceneSnapshot& scene, float dt, int qualityLevel) {
                     const bool preview = c.car->smokePreview && !c.car->isDrifting();
                     p.life = preview ? 1.2f + random() * 0.6f : 1.6f + random() * 0.8f;
                     p.startSize = 0.45f + random() * 0.2f;
-                    p.endSize = preview ? 1.2f + random() * 0.5f : 1.8f + random() * 0.7f;
+                    p.endSize = (preview ? 1.2f + random() * 0.5f : 1.8f + random() * 0.7f) * smokeScale;
                     p.seed = random();
                     float shade = 0.82f + 0.18f * random();   // puffs differ a little in brightness
                     p.startColour = {tint.r * shade, tint.g * shade, tint.b * shade, 0.42f * tint.a};
