@@ -143,10 +143,11 @@ void main() {
     spec *= spec;
     spec *= spec;
     spec *= spec;
+    float lit = shadow * ndl;
+#if REFLECTIONS
     float coat = spec * spec;
     coat *= coat;
     coat *= coat;
-    float lit = shadow * ndl;
     // The sky (and the ground below the horizon) mirrored, more at grazing angles.
     vec3 r = reflect(-v, n);
     vec3 env = r.y > 0.0 ? mix(uFogColor, uSkyZenith, sqrt(r.y)) : mix(uFogColor, uGroundColor, min(-r.y * 4.0, 1.0));
@@ -158,6 +159,11 @@ void main() {
     vec3 colour = base * (1.0 - 0.9 * vMetal * vMetal) * (ambient + uLightColor * lit) +
                   env * fresnel * gloss * (0.55 + 0.45 * shadow) +
                   uLightColor * ((spec * 0.5 * vSmooth + coat * 1.2 * gloss) * lit) + vEmission;
+#else
+    // The lowest quality: no mirrored sky, no clear coat; metals keep some of their shine.
+    vec3 colour = base * (1.0 - 0.5 * vMetal * vMetal) * (ambient + uLightColor * lit) +
+                  uLightColor * (spec * 0.6 * vSmooth * lit) + vEmission;
+#endif
     // Haze: far things fade into the horizon's colour.
     float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
     fragColor = vec4(mix(colour, uFogColor, fog * (2.0 - fog)), vColor.a);
@@ -414,7 +420,9 @@ bool SceneRenderer::init(std::string& error) {
         for (int textured = 0; textured < 2; ++textured) {
             std::string head = "#version 330 core\n#define TEXTURED " + std::to_string(textured) + "\n";
             std::string vs = head + kLitVs;
-            std::string fs = head + "#define SHADOW_TAPS " + std::to_string(taps[i]) + "\n" + kLitFs;
+            // Reflections cost with shadows only: the level without shadows has neither.
+            std::string fs = head + "#define SHADOW_TAPS " + std::to_string(taps[i]) + "\n#define REFLECTIONS " +
+                             (taps[i] > 0 ? "1" : "0") + "\n" + kLitFs;
             if (!lit_[static_cast<size_t>(i)][static_cast<size_t>(textured)].build("scene", vs.c_str(), fs.c_str(), error))
                 return false;
         }
