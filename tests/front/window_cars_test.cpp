@@ -3,7 +3,6 @@
 // body's pixels.
 #include <gtest/gtest.h>
 
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,27 +13,16 @@
 #include <unistd.h>
 
 #include "app/session.h"
+#include "front/picture.h"
 #include "platform/config.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
+using tv::testing::Picture;
 
-Picture load(const fs::path& file) {
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
-    if (!data) return p;
-    p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
-    stbi_image_free(data);
-    return p;
-}
+Picture load(const fs::path& file) { return tv::testing::loadPicture(file); }
 
 // Where the showroom car stands in the garage view (above the buttons, left of the side panel).
 constexpr int kX0 = 540, kX1 = 1140, kY0 = 230, kY1 = 520;

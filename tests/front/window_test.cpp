@@ -4,7 +4,6 @@
 // must be drawn where their layouts put them; the layouts come from the same game run headless.
 #include <gtest/gtest.h>
 
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/session.h"
+#include "front/picture.h"
 #include "console/console.h"
 #include "engine/engine.h"
 #include "front/ui_layout.h"
@@ -32,21 +32,9 @@ namespace {
 const char* kSetUp = "set store LastGiftDateTime \"December 23, 2026\"\n";
 const std::vector<std::string> kOverrides = app::offlineOverrides();
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
+using tv::testing::Picture;
 
-Picture load(const fs::path& file) {
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
-    if (!data) return p;
-    p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
-    stbi_image_free(data);
-    return p;
-}
+Picture load(const fs::path& file) { return tv::testing::loadPicture(file); }
 
 /// An element's place and colours as the game lays it out.
 struct Expected {
