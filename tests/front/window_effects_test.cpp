@@ -11,6 +11,7 @@
 #include "app/session.h"
 #include "console/console.h"
 #include "engine/engine.h"
+#include "front/window_game.h"
 #include "front/window_session.h"
 #include "platform/vehicle.h"
 
@@ -19,40 +20,22 @@ using namespace tv;
 
 namespace {
 
-std::string videoDriver() {
-    const char* d = std::getenv("TORVALINE_TEST_VIDEODRIVER");
-    return d && *d ? d : "offscreen";
-}
-
 TEST(WindowEffects, SkidMarksAppearBehindASlidingCar) {
-    setenv("SDL_VIDEODRIVER", videoDriver().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const fs::path folder = fs::temp_directory_path() / ("torvaline-window-skids-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    app::SessionOptions o = app::offlineOptions(folder);
-    o.headless = false;
-    std::string error;
-    auto session = app::GameSession::start(o, error);
-    ASSERT_TRUE(session) << error;
+    tv::testing::WindowGame game("skids");
+    front::WindowOptions wo;
+    wo.pace = false;
+    wo.audio = false;
+    wo.fixedFrameSeconds = 1.0f / 30.0f;   // the same drive however slowly the machine draws it
+    ASSERT_EQ(game.open(wo), "");
     {
-        front::WindowSession window(session->engine());
-        front::WindowOptions wo;
-        wo.pace = false;
-        wo.audio = false;
-        wo.fixedFrameSeconds = 1.0f / 30.0f;   // the same drive however slowly the machine draws it
-        ASSERT_TRUE(window.open(wo, error)) << error;
-        std::ostringstream out, err;
-        ConsoleHooks hooks;
-        hooks.runFrame = [&] { window.frame(); };
-        Console console(session->engine(), session->store(), out, hooks);
-        std::istringstream drive("set store LastGiftDateTime \"December 23, 2026\"\nwait 0.5\nexpect scene Garage\n"
+        auto& session = game.session;
+        auto& window = *game.window;
+        ASSERT_EQ(game.run("set store LastGiftDateTime \"December 23, 2026\"\nwait 0.5\nexpect scene Garage\n"
                                  "click Button_Drive\nclick Button_DriftArena\nframes 4\nexpect scene DriftArena\n"
-                                 "drive throttle 1\nwait 4\n");
-        ASSERT_EQ(console.runScript(drive, err), 0) << err.str();
+                                 "drive throttle 1\nwait 4\n"), 0) << game.err.str();
         EXPECT_TRUE(window.effects().skidMarks().segments().empty()) << "a straight run leaves no marks";
 
-        std::istringstream slide("drive steer -1\ndrive handbrake 1\nframes 6\ndrive handbrake 0\ndrive steer 0.25\nwait 1.5\n");
-        ASSERT_EQ(console.runScript(slide, err), 0) << err.str();
+        ASSERT_EQ(game.run("drive steer -1\ndrive handbrake 1\nframes 6\ndrive handbrake 0\ndrive steer 0.25\nwait 1.5\n"), 0) << game.err.str();
         const auto& marks = window.effects().skidMarks();
         ASSERT_GT(marks.segments().size(), 10u);
 
@@ -91,8 +74,6 @@ TEST(WindowEffects, SkidMarksAppearBehindASlidingCar) {
         EXPECT_LT(lighter, darker / 50);   // only darker (a stray edge pixel of the smoke aside)
         EXPECT_GT(rows / static_cast<double>(std::max<size_t>(darker, 1)), h * 0.4);
     }
-    session.reset();
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include "app/session.h"
 #include "front/picture.h"
+#include "front/window_game.h"
 #include "console/console.h"
 #include "engine/engine.h"
 #include "front/ui_layout.h"
@@ -33,6 +34,7 @@ const char* kSetUp = "set store LastGiftDateTime \"December 23, 2026\"\n";
 const std::vector<std::string> kOverrides = app::offlineOverrides();
 
 using tv::testing::Picture;
+using tv::testing::WindowGame;
 
 Picture load(const fs::path& file) { return tv::testing::loadPicture(file); }
 
@@ -216,27 +218,15 @@ TEST_F(WindowTest, TheDriftArenaShowsTheDashboardOverTheDrive) {
 
 // The window's own input path: mouse presses and keys pushed as SDL events reach the game.
 TEST(WindowInput, AClickOpensTheSettingsAndTheBackKeyClosesThem) {
-    setenv("SDL_VIDEODRIVER", videoDriver().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const fs::path folder = fs::temp_directory_path() / ("torvaline-window-input-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    app::SessionOptions o = app::offlineOptions(folder);
-    o.headless = false;
-    std::string error;
-    auto session = app::GameSession::start(o, error);
-    ASSERT_TRUE(session) << error;
+    WindowGame game("input");
+    front::WindowOptions wo;
+    wo.pace = false;
+    wo.fixedFrameSeconds = 1.0f / 30.0f;   // the same game time a frame however slowly the machine draws it
+    ASSERT_EQ(game.open(wo), "");
     {
-        front::WindowSession window(session->engine());
-        front::WindowOptions wo;
-        wo.pace = false;
-        wo.fixedFrameSeconds = 1.0f / 30.0f;   // the same game time a frame however slowly the machine draws it
-        ASSERT_TRUE(window.open(wo, error)) << error;
-        std::ostringstream out, err;
-        ConsoleHooks hooks;
-        hooks.runFrame = [&] { window.frame(); };
-        Console console(session->engine(), session->store(), out, hooks);
-        std::istringstream start(std::string(kSetUp) + "wait 0.5\nexpect scene Garage\nexpect hidden Panel_Settings\n");
-        ASSERT_EQ(console.runScript(start, err), 0) << err.str();
+        auto& session = game.session;
+        auto& window = *game.window;
+        ASSERT_EQ(game.run(std::string(kSetUp) + "wait 0.5\nexpect scene Garage\nexpect hidden Panel_Settings\n"), 0) << game.err.str();
 
         front::PixelRect r;
         ASSERT_TRUE(front::referenceRect(*session->engine().findShownByName("Button_Settings"), r));
@@ -260,35 +250,21 @@ TEST(WindowInput, AClickOpensTheSettingsAndTheBackKeyClosesThem) {
         window.frame();
         EXPECT_FALSE(session->engine().findAnyByName("Panel_Settings")->isShown());
     }
-    session.reset();
-    fs::remove_all(folder);
 }
 
 // Keys pushed as SDL events drive the car through the frame's driving input, and the gas pedal
 // is drawn pressed whichever source gives the throttle (the window's keys, the console).
 TEST(WindowInput, TheGasPedalShowsTheThrottleOfKeysAndConsole) {
-    setenv("SDL_VIDEODRIVER", videoDriver().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const fs::path folder = fs::temp_directory_path() / ("torvaline-window-pedal-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    app::SessionOptions o = app::offlineOptions(folder);
-    o.headless = false;
-    std::string error;
-    auto session = app::GameSession::start(o, error);
-    ASSERT_TRUE(session) << error;
+    WindowGame game("pedal");
+    front::WindowOptions wo;
+    wo.pace = false;
+    wo.fixedFrameSeconds = 1.0f / 30.0f;   // the same game time a frame however slowly the machine draws it
+    ASSERT_EQ(game.open(wo), "");
     {
-        front::WindowSession window(session->engine());
-        front::WindowOptions wo;
-        wo.pace = false;
-        wo.fixedFrameSeconds = 1.0f / 30.0f;   // the same game time a frame however slowly the machine draws it
-        ASSERT_TRUE(window.open(wo, error)) << error;
-        std::ostringstream out, err;
-        ConsoleHooks hooks;
-        hooks.runFrame = [&] { window.frame(); };
-        Console console(session->engine(), session->store(), out, hooks);
-        std::istringstream start(std::string(kSetUp) + "wait 0.5\nclick Button_Drive\nclick Button_DriftArena\nframes 20\n"
-                                 "expect scene DriftArena\n");
-        ASSERT_EQ(console.runScript(start, err), 0) << err.str();
+        auto& session = game.session;
+        auto& window = *game.window;
+        ASSERT_EQ(game.run(std::string(kSetUp) + "wait 0.5\nclick Button_Drive\nclick Button_DriftArena\nframes 20\n"
+                                 "expect scene DriftArena\n"), 0) << game.err.str();
         front::PixelRect r;
         ASSERT_TRUE(front::referenceRect(*session->engine().findShownByName("Pedal_Gas"), r));
         // The pedal's mean brightness in the picture as the window draws it now.
@@ -319,12 +295,9 @@ TEST(WindowInput, TheGasPedalShowsTheThrottleOfKeysAndConsole) {
         EXPECT_GT(car->speedKmh(), 5.0f);
         key(SDL_KEYUP);
         EXPECT_NEAR(pedal(), idle, idle * 0.05);
-        std::istringstream drive("drive throttle 1\nframes 1\n");
-        ASSERT_EQ(console.runScript(drive, err), 0) << err.str();
+        ASSERT_EQ(game.run("drive throttle 1\nframes 1\n"), 0) << game.err.str();
         EXPECT_LT(pedal(), idle * 0.85);
     }
-    session.reset();
-    fs::remove_all(folder);
 }
 
 } // namespace

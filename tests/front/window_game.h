@@ -1,0 +1,70 @@
+// The real game in a window (SDL's offscreen driver, or the one TORVALINE_TEST_VIDEODRIVER
+// names) with a fresh profile, driven by console lines: the set-up the window tests share.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/session.h"
+#include "console/console.h"
+#include "front/window_session.h"
+
+namespace tv::testing {
+
+/// The video driver the window tests open their windows with.
+inline std::string testVideoDriver() {
+    const char* d = std::getenv("TORVALINE_TEST_VIDEODRIVER");
+    return d && *d ? d : "offscreen";
+}
+
+/// A game session with its window and console; closes them in order and removes its profile.
+struct WindowGame {
+    std::filesystem::path folder;
+    std::unique_ptr<app::GameSession> session;
+    std::unique_ptr<front::WindowSession> window;
+    std::unique_ptr<Console> console;
+    std::ostringstream out, err;   ///< the console's output and diagnostics
+
+    /// name: a word for the profile folder (one folder a test and process).
+    explicit WindowGame(const std::string& name)
+        : folder(std::filesystem::temp_directory_path() / ("torvaline-window-" + name + "-" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(folder);
+    }
+    WindowGame(const WindowGame&) = delete;
+    WindowGame& operator=(const WindowGame&) = delete;
+    ~WindowGame() {
+        console.reset();
+        window.reset();   // the window closes before the game session ends
+        session.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    /// Starts the game and opens its window; returns what failed, empty on success.
+    std::string open(const front::WindowOptions& options) {
+        setenv("SDL_VIDEODRIVER", testVideoDriver().c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        app::SessionOptions o = app::offlineOptions(folder);
+        o.headless = false;
+        std::string error;
+        session = app::GameSession::start(o, error);
+        if (!session) return error.empty() ? "the game did not start" : error;
+        window = std::make_unique<front::WindowSession>(session->engine());
+        if (!window->open(options, error)) return error.empty() ? "the window did not open" : error;
+        ConsoleHooks hooks;
+        hooks.runFrame = [w = window.get()] { w->frame(); };
+        console = std::make_unique<Console>(session->engine(), session->store(), out, hooks);
+        return {};
+    }
+
+    /// Runs console lines in the window; 0 when all passed (what failed is in err).
+    int run(const std::string& lines) {
+        std::istringstream script(lines);
+        return console->runScript(script, err);
+    }
+};
+
+} // namespace tv::testing
