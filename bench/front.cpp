@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/session.h"
@@ -19,6 +20,14 @@
 #include "front/window_session.h"
 
 namespace {
+
+// Processor time of the whole process (the driver's drawing threads included).
+double processCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 // commands: console lines that bring the game to the measured place (and hold the driving input).
 void measure(benchmark::State& state, const char* commands) {
@@ -39,6 +48,7 @@ void measure(benchmark::State& state, const char* commands) {
     wo.pace = false;
     wo.audio = false;
     wo.finishEachFrame = true;   // the frame's drawing finished, not only queued
+    wo.fixedFrameSeconds = 1.0f / 60.0f;   // the same frames on every run, however long each takes
     if (const char* q = std::getenv("TORVALINE_BENCH_QUALITY")) session->engine().graphics.qualityLevel = std::atoi(q);
     if (!window->open(wo, error)) {
         state.SkipWithError(error.c_str());
@@ -55,12 +65,15 @@ void measure(benchmark::State& state, const char* commands) {
         return;
     }
     std::vector<double> times;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         window->frame();
         times.push_back(window->lastWorkSeconds());
         state.SetIterationTime(window->lastWorkSeconds());
     }
+    const double cpuSpent = processCpuSeconds() - cpuBefore;
     std::sort(times.begin(), times.end());
+    if (!times.empty()) state.counters["cpu_ms"] = cpuSpent * 1000.0 / static_cast<double>(times.size());
     if (!times.empty()) {
         state.counters["median_ms"] = times[times.size() / 2] * 1000.0;
         state.counters["p90_ms"] = times[times.size() * 9 / 10] * 1000.0;
