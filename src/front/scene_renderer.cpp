@@ -2,6 +2,7 @@
 #include "front/scene_renderer.h"
 
 #include <stb_image.h>
+#include <stb_image_resize.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ namespace {
 constexpr int kInstanceFloats = 28;   // model (16), colour (4), emission and smoothness (4), tiles and metallic (4)
 constexpr float kCoarseBelow = 0.035f;  // radius over distance under which the coarse mesh will do
 constexpr int kShapeMeshes = 12;        // six shapes, fine and coarse; the model meshes follow
+constexpr int kLayerSide = 256;         // texels a side of each layer of the world's texture array
 
 // The vertex shader after a "#version" line and "#define TEXTURED n".
 const char* kLitVs = R"(
@@ -31,7 +33,7 @@ layout(location = 5) in vec4 iM2;
 layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iEmission;   // w: smoothness
-layout(location = 9) in vec4 iExtra;      // metres a texture repeat covers (x, y), metallic (z)
+layout(location = 9) in vec4 iExtra;      // metres a texture repeat covers (x, y), metallic (z), texture layer (w)
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
@@ -44,6 +46,7 @@ out float vMetal;
 out vec4 vShadow;
 #if TEXTURED
 out vec2 vUv;
+flat out float vLayer;
 #endif
 void main() {
 #if TEXTURED
@@ -59,6 +62,7 @@ void main() {
     else uv = vec2(aNormal.z > 0.0 ? size.x - q.x : q.x, q.y);
     // Image rows run top to bottom: the first repeat starts at the image's lower edge.
     vUv = vec2(uv.x, -uv.y) / iExtra.xy;
+    vLayer = iExtra.w;
 #endif
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
     vWorld = w.xyz;
@@ -90,7 +94,8 @@ in float vMetal;
 in vec4 vShadow;
 #if TEXTURED
 in vec2 vUv;
-uniform sampler2D uTexture;
+flat in float vLayer;
+uniform sampler2DArray uTexture;   // every world texture, one layer each
 #endif
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -127,7 +132,7 @@ void main() {
     if (!gl_FrontFacing) n = -n;
     vec3 base = mix(vColor.rgb, vec3(0.78, 0.78, 0.8), vRim);
 #if TEXTURED
-    base *= texture(uTexture, vUv).rgb;
+    base *= texture(uTexture, vec3(vUv, vLayer)).rgb;
 #endif
     float ndl = max(dot(n, -uLightDir), 0.0);
     float shadow = shadowAt(vShadow.xyz / vShadow.w * 0.5 + 0.5);
@@ -401,8 +406,7 @@ SceneRenderer::~SceneRenderer() {
         glDeleteBuffers(1, &s.vbo);
         glDeleteBuffers(1, &s.ibo);
     }
-    for (GLuint t : textures_)
-        if (t) glDeleteTextures(1, &t);
+    glDeleteTextures(1, &textureArray_);
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteBuffers(1, &shadowVbo_);
     glDeleteBuffers(1, &transparentVbo_);
@@ -467,38 +471,60 @@ void SceneRenderer::uploadModelMeshes() {
     }
 }
 
-// The texture of a slot, read on first use: mipmapped, filtered between mip levels, repeating.
-GLuint SceneRenderer::texture(int slot) {
+// The layer of a texture slot (+1; 0: no texture). Each texture is read on first use and
+// scaled to the array's layer size; the array is built again when a new one comes, so that all
+// textured shapes share one binding and draw near to far in as few calls as possible.
+int SceneRenderer::textureLayer(int slot) {
     if (slot < 0) return 0;
     const auto& names = models_.textureNames();
-    while (textures_.size() < names.size()) {
-        const std::string& name = names[textures_.size()];
-        GLuint id = 0;
-        const bool plainName = name.find('/') == std::string::npos && name.find('\\') == std::string::npos && name != ".." &&
-                               name != ".";
-        const std::string path = (contentFolder() / "textures" / name).string();
-        int w = 0, h = 0, channels = 0;
-        stbi_set_flip_vertically_on_load_thread(0);
-        stbi_uc* pixels = plainName ? stbi_load(path.c_str(), &w, &h, &channels, 4) : nullptr;
-        if (!pixels) {
-            logLine("render: texture \"" + name + "\" " +
-                    (plainName ? std::string("cannot be read (") + stbi_failure_reason() + ")" : std::string("is not a plain file name")) +
-                    "; its materials draw their plain colour");
-        } else {
-            glGenTextures(1, &id);
-            glBindTexture(GL_TEXTURE_2D, id);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-            glGenerateMipmap(GL_TEXTURE_2D);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (layerOf_.size() < names.size()) {
+        while (layerOf_.size() < names.size()) {
+            const std::string& name = names[layerOf_.size()];
+            const bool plainName = name.find('/') == std::string::npos && name.find('\\') == std::string::npos && name != ".." &&
+                                   name != ".";
+            const std::string path = (contentFolder() / "textures" / name).string();
+            int w = 0, h = 0, channels = 0;
+            stbi_set_flip_vertically_on_load_thread(0);
+            stbi_uc* pixels = plainName ? stbi_load(path.c_str(), &w, &h, &channels, 4) : nullptr;
+            if (!pixels) {
+                logLine("render: texture \"" + name + "\" " +
+                        (plainName ? std::string("cannot be read (") + stbi_failure_reason() + ")"
+                                   : std::string("is not a plain file name")) +
+                        "; its materials draw their plain colour");
+                layerOf_.push_back(0);
+                continue;
+            }
+            std::vector<std::uint8_t> layer(static_cast<size_t>(kLayerSide * kLayerSide * 4));
+            if (w == kLayerSide && h == kLayerSide) {
+                std::copy(pixels, pixels + layer.size(), layer.begin());
+            } else {
+                // A repeat still spans the whole picture, so scaling keeps the look.
+                stbir_resize_uint8_srgb_edgemode(pixels, w, h, 0, layer.data(), kLayerSide, kLayerSide, 0, 4, 3, 0,
+                                                 STBIR_EDGE_WRAP);
+            }
             stbi_image_free(pixels);
+            layerPixels_.push_back(std::move(layer));
+            layerOf_.push_back(static_cast<int>(layerPixels_.size()));
         }
-        textures_.push_back(id);
+        if (!layerPixels_.empty()) {
+            if (!textureArray_) glGenTextures(1, &textureArray_);
+            glBindTexture(GL_TEXTURE_2D_ARRAY, textureArray_);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kLayerSide, kLayerSide, static_cast<GLsizei>(layerPixels_.size()), 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            for (size_t i = 0; i < layerPixels_.size(); ++i)
+                glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(i), kLayerSide, kLayerSide, 1, GL_RGBA,
+                                GL_UNSIGNED_BYTE, layerPixels_[i].data());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+            arrayFilterLevel_ = -1;
+        }
     }
-    return slot < static_cast<int>(textures_.size()) ? textures_[static_cast<size_t>(slot)] : 0;
+    return slot < static_cast<int>(layerOf_.size()) ? layerOf_[static_cast<size_t>(slot)] : 0;
 }
 
 void SceneRenderer::ensureShadowMap(int size) {
@@ -542,7 +568,7 @@ void SceneRenderer::uploadInstances(const std::vector<Item>& list, GLuint vbo) {
         std::copy(d->model.m.begin(), d->model.m.end(), out);
         const float colour[12] = {d->color.r,    d->color.g,    d->color.b,    d->color.a,
                                   d->emission.r, d->emission.g, d->emission.b, d->smoothness,
-                                  d->tileWidth,  d->tileHeight, d->metallic,   0.0f};
+                                  d->tileWidth,  d->tileHeight, d->metallic,   static_cast<float>(std::max(item.texture - 1, 0))};
         std::copy(colour, colour + 12, out + 16);
         out += kInstanceFloats;
     }
@@ -560,16 +586,15 @@ void SceneRenderer::bindInstanceAttributes(GLuint vbo, size_t first) {
     }
 }
 
-// Draws each run of one mesh and texture in the (sorted, uploaded) list from first to end as
-// one instanced call. With cull, closed shapes hide their back faces; planes are one-sided and
+// Draws each run of one mesh, plain or textured, in the (sorted, uploaded) list from first to
+// end as one instanced call. With cull, closed shapes hide their back faces; planes are one-sided and
 // drawn from both sides.
 void SceneRenderer::drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull, size_t first, size_t end) {
     size_t i = first;
     end = std::min(end, list.size());
     while (i < end) {
         size_t j = i;
-        while (j < end && list[j].mesh == list[i].mesh && list[j].texture == list[i].texture) ++j;
-        if (list[i].texture) glBindTexture(GL_TEXTURE_2D, list[i].texture);
+        while (j < end && list[j].mesh == list[i].mesh && (list[j].texture != 0) == (list[i].texture != 0)) ++j;
         if (cull && (list[i].d->mesh >= 0 || list[i].d->shape != tv::Shape::Plane)) glEnable(GL_CULL_FACE);
         else glDisable(GL_CULL_FACE);
         MeshGl& m = meshes_[static_cast<size_t>(list[i].mesh)];
@@ -740,13 +765,18 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
             const float above = std::max(view.position.y - d.centre.y, 0.3f);
             if (d.radius * above < 1.5f * pixelAngle * far2) continue;
         }
-        (d.color.a < 0.99f ? transparent_ : visible_).push_back({&d, meshFor(d, kCoarseBelow), texture(d.texture)});
+        (d.color.a < 0.99f ? transparent_ : visible_)
+            .push_back({&d, meshFor(d, kCoarseBelow), textureLayer(d.texture), liesFlatOnTheGround(d)});
     }
-    // Plain before textured, by texture and mesh (one instanced call each), near to far
-    // within a mesh: the depth test then rejects hidden pixels before they are shaded.
+    // Plain before textured, by mesh (one instanced call each), near to far within a mesh: the
+    // depth test then rejects hidden pixels before they are shaded. The textured ground comes
+    // last, as what stands on it hides most of it; its pieces keep their order by texture, so
+    // that where two lie in one plane the same one always shows.
     auto nearFirst = [](Vec3 eye) {
         return [eye](const Item& a, const Item& b) {
-            if (a.texture != b.texture) return a.texture < b.texture;
+            if ((a.texture != 0) != (b.texture != 0)) return a.texture == 0;
+            if (a.texture != 0 && a.ground != b.ground) return b.ground;
+            if (a.texture != 0 && a.ground && a.texture != b.texture) return a.texture < b.texture;
             if (a.mesh != b.mesh) return a.mesh < b.mesh;
             Vec3 da = a.d->centre - eye, db = b.d->centre - eye;
             return dot(da, da) < dot(db, db);
@@ -773,11 +803,10 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
                        bg.b + (1.0f - bg.b) * 0.45f * bgLight};
     const Vec3 ground{0.16f + 0.1f * bgLight, 0.16f + 0.09f * bgLight, 0.16f + 0.08f * bgLight};
     glViewport(0, 0, width, height);
-    glClearColor(horizon.x, horizon.y, horizon.z, 1.0f);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);   // the sky fills every pixel nothing else covers
     // The world is left-handed; the view's mirror turns outward faces clockwise on screen.
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
@@ -805,6 +834,13 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textureArray_);
+    if (textureArray_ && arrayFilterLevel_ != settings.qualityLevel) {
+        // The lowest level reads one mip level a pixel instead of blending two.
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER,
+                        settings.qualityLevel <= 0 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+        arrayFilterLevel_ = settings.qualityLevel;
+    }
     uploadInstances(visible_, instanceVbo_);
     const size_t firstTextured = static_cast<size_t>(
         std::find_if(visible_.begin(), visible_.end(), [](const Item& i) { return i.texture != 0; }) - visible_.begin());
@@ -814,6 +850,7 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         prepare(lit_[shadowVariant][1]);
         drawGroups(visible_, instanceVbo_, true, firstTextured, visible_.size());
     }
+    glFlush();   // the drawing threads start on the opaque scene while the rest is put together
     prepare(lit_[shadowVariant][0]);
     if (skidMarks) skidMarks_.draw(*skidMarks, viewProj, view.position);
 

@@ -44,14 +44,15 @@ private:
         GLsizei indexCount = 0;
     };
     /// A shape to draw with the mesh it is drawn with (shape * 2 + detail, or after the twelve
-    /// shape meshes the model meshes) and its texture (0: none).
+    /// shape meshes the model meshes) and its texture layer + 1 (0: none).
     struct Item {
         const DrawInstance* d = nullptr;
         int mesh = 0;
-        GLuint texture = 0;
+        int texture = 0;
+        bool ground = false;   // lies flat on the ground
     };
     void uploadModelMeshes();
-    GLuint texture(int slot);
+    int textureLayer(int slot);
     void uploadInstances(const std::vector<Item>& list, GLuint vbo);
     void drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull, size_t first = 0, size_t end = SIZE_MAX);
     void bindInstanceAttributes(GLuint vbo, size_t firstInstance);
@@ -70,7 +71,10 @@ private:
     SkidMarkPass skidMarks_;
     std::vector<MeshGl> meshes_;
     ModelLibrary models_;
-    std::vector<GLuint> textures_;   // by texture slot; 0: could not be loaded
+    std::vector<int> layerOf_;                           // by texture slot: layer + 1 (0: could not be loaded)
+    std::vector<std::vector<std::uint8_t>> layerPixels_;   // the array's layers as read and scaled
+    GLuint textureArray_ = 0;
+    int arrayFilterLevel_ = -1;   // the quality level the array's filter was set for
     GLuint instanceVbo_ = 0, shadowVbo_ = 0, transparentVbo_ = 0;   // one a pass: no pass waits for another
     std::vector<float> instanceData_;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;

@@ -429,6 +429,7 @@ void WindowSession::draw(bool advance) {
     }
     scene_->render(snapshot_, view_, effects_.particles(), renderWidth_, renderHeight_, engine_.graphics,
                    showSkidMarks_ ? &effects_.skidMarks() : nullptr);
+    glFlush();   // the drawing threads finish the scene while the interface is put together
     collectUi(engine_, renderWidth_, renderHeight_, uiNodes_);
     ui_->render(uiNodes_, renderWidth_, renderHeight_, [this](const Object* o) { return pointer_.pressed(o); },
                 engine_.graphics.showFrameTimes ? frameText_ : std::string());
@@ -438,10 +439,16 @@ void WindowSession::draw(bool advance) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glViewport(0, 0, windowWidth_, windowHeight_);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        if (box.x > 0 || box.y > 0 || box.w < windowWidth_ || box.h < windowHeight_) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        // A whole multiple (the half size of the lowest quality level shown on the full window)
+        // is scaled by repeating pixels, which costs the software rasterizer much less than
+        // filtering and stays sharp.
+        const bool wholeMultiple = box.w % renderWidth_ == 0 && box.h % renderHeight_ == 0;
         glBlitFramebuffer(0, 0, renderWidth_, renderHeight_, box.x, box.y, box.x + box.w, box.y + box.h,
-                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                          GL_COLOR_BUFFER_BIT, wholeMultiple ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     if (advance) drawSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count();
