@@ -20,6 +20,7 @@ namespace {
 constexpr int kInstanceFloats = 28;   // model (16), colour (4), emission and smoothness (4), tiles and metallic (4)
 constexpr float kCoarseBelow = 0.035f;  // radius over distance under which the coarse mesh will do
 constexpr int kShapeMeshes = 12;        // six shapes, fine and coarse; the model meshes follow
+constexpr float kShadowReach = 4.0f;     // metres a moving thing's shadow reaches past it
 constexpr int kLayerSide = 256;         // texels a side of each layer of the world's texture array
 
 // The vertex shader after a "#version" line and "#define TEXTURED n".
@@ -36,17 +37,16 @@ layout(location = 8) in vec4 iEmission;   // w: smoothness
 layout(location = 9) in vec4 iExtra;      // metres a texture repeat covers (x, y), metallic (z), texture layer (w)
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-out vec3 vWorld;
+// Few outputs, the instance's own values flat: the software rasterizer sets up every varying of
+// every triangle on the submitting thread.
+out vec4 vWorldRim;          // world position, rim weight
 out vec3 vNormal;
-out vec4 vColor;
-out vec3 vEmission;
-out float vRim;
-out float vSmooth;
-out float vMetal;
+flat out vec4 vColor;
+flat out vec4 vMaterial;     // emission, smoothness
+flat out vec2 vMetalLayer;   // metallic, texture layer
 out vec4 vShadow;
 #if TEXTURED
 out vec2 vUv;
-flat out float vLayer;
 #endif
 void main() {
 #if TEXTURED
@@ -62,19 +62,16 @@ void main() {
     else uv = vec2(aNormal.z > 0.0 ? size.x - q.x : q.x, q.y);
     // Image rows run top to bottom: the first repeat starts at the image's lower edge.
     vUv = vec2(uv.x, -uv.y) / iExtra.xy;
-    vLayer = iExtra.w;
 #endif
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
-    vWorld = w.xyz;
+    vWorldRim = vec4(w.xyz, aRim);
     // Normals turn by the cofactors of the model matrix (the inverse transpose up to scale);
     // a mirrored matrix turns them inside out.
     vec3 c0 = cross(iM1.xyz, iM2.xyz), c1 = cross(iM2.xyz, iM0.xyz), c2 = cross(iM0.xyz, iM1.xyz);
     vNormal = sign(dot(iM0.xyz, c0)) * mat3(c0, c1, c2) * aNormal;
     vColor = iColor;
-    vEmission = iEmission.rgb;
-    vRim = aRim;
-    vSmooth = iEmission.w;
-    vMetal = iExtra.z;
+    vMaterial = iEmission;
+    vMetalLayer = iExtra.zw;
     vShadow = uLightViewProj * w;
     gl_Position = uViewProj * w;
 }
@@ -84,17 +81,14 @@ void main() {
 // software rasterizer runs every branch of a shader, so the shadow taps are chosen when the
 // program is built, not by a uniform.
 const char* kLitFs = R"(
-in vec3 vWorld;
+in vec4 vWorldRim;
 in vec3 vNormal;
-in vec4 vColor;
-in vec3 vEmission;
-in float vRim;
-in float vSmooth;
-in float vMetal;
+flat in vec4 vColor;
+flat in vec4 vMaterial;
+flat in vec2 vMetalLayer;
 in vec4 vShadow;
 #if TEXTURED
 in vec2 vUv;
-flat in float vLayer;
 uniform sampler2DArray uTexture;   // every world texture, one layer each
 #endif
 uniform vec3 uLightDir;
@@ -128,11 +122,13 @@ float shadowAt(vec3 p) {
 #endif
 }
 void main() {
+    vec3 vWorld = vWorldRim.xyz, vEmission = vMaterial.rgb;
+    float vRim = vWorldRim.w, vSmooth = vMaterial.w, vMetal = vMetalLayer.x;
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 base = mix(vColor.rgb, vec3(0.78, 0.78, 0.8), vRim);
 #if TEXTURED
-    base *= texture(uTexture, vec3(vUv, vLayer)).rgb;
+    base *= texture(uTexture, vec3(vUv, vMetalLayer.y)).rgb;
 #endif
     float ndl = max(dot(n, -uLightDir), 0.0);
     float shadow = shadowAt(vShadow.xyz / vShadow.w * 0.5 + 0.5);
@@ -323,10 +319,6 @@ GLuint makeBillowTexture() {
     glBindTexture(GL_TEXTURE_2D, 0);
     return id;
 }
-
-struct Plane {
-    float a, b, c, d;
-};
 
 // The six planes of a view-projection matrix, pointing inwards.
 std::array<Plane, 6> frustumPlanes(const Mat4& m) {
@@ -612,8 +604,8 @@ void SceneRenderer::drawGroups(const std::vector<Item>& list, GLuint vbo, bool c
 // moving things of the last frame is restored and the moving things are drawn over it. A thing
 // counts as still once its placement has not changed for kStillFrames frames; things of cars
 // always move. The still map covers more than the view needs and follows the view in steps.
-Mat4 SceneRenderer::drawShadows(const SceneSnapshot& scene, const ViewPose& view, const GraphicsSettings& settings,
-                                Vec3 lightDir, int size, GLuint target) {
+Mat4 SceneRenderer::drawShadows(const SceneSnapshot& scene, const ViewPose& view, const std::array<Plane, 6>& viewPlanes,
+                                const GraphicsSettings& settings, Vec3 lightDir, int size, GLuint target) {
     constexpr int kStillFrames = 20;
     ++frame_;
     const float radius = std::clamp(settings.shadowDistance * 0.5f, 10.0f, 150.0f) * 1.3f;
@@ -661,6 +653,9 @@ Mat4 SceneRenderer::drawShadows(const SceneSnapshot& scene, const ViewPose& view
             t.inStill = still;
         }
         if (!insideAll(lightPlanes, d.centre, d.radius, 4)) continue;
+        // A moving thing is drawn each frame only where its shadow can fall in view (it reaches
+        // a few metres past the thing with the sun this high); the still map keeps everything.
+        if (!still && !insideAll(viewPlanes, d.centre, d.radius + kShadowReach, 4)) continue;
         (still ? stillCasters_ : casters_).push_back({&d, meshFor(d)});
     }
     // Gone since the last frame: a still one leaves the still map.
@@ -792,7 +787,8 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
 
     Mat4 lightViewProj;
     ensureShadowMap(shadowSize);
-    if (shadowSize > 0) lightViewProj = drawShadows(scene, view, settings, lightDir, shadowSize, static_cast<GLuint>(target));
+    if (shadowSize > 0)
+        lightViewProj = drawShadows(scene, view, planes, settings, lightDir, shadowSize, static_cast<GLuint>(target));
 
     // The sky from the camera's background: deeper overhead, paler at the horizon; haze and
     // reflections take the same colours.

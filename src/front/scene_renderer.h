@@ -19,6 +19,11 @@
 
 namespace tv::front {
 
+/// A plane a x + b y + c z + d = 0 of a view's frustum, its normal pointing inwards.
+struct Plane {
+    float a, b, c, d;
+};
+
 /// Shadow map side in texels for a quality level (0: no shadows).
 int shadowMapSize(int qualityLevel);
 /// Shadow map look-ups a pixel for a quality level (each a 2 x 2 filtered comparison).
@@ -58,8 +63,8 @@ private:
     void bindInstanceAttributes(GLuint vbo, size_t firstInstance);
     void ensureShadowMap(int size);
     /// Brings the shadow map up to date; returns the light's view-projection it was drawn with.
-    Mat4 drawShadows(const SceneSnapshot& scene, const ViewPose& view, const GraphicsSettings& settings, Vec3 lightDir,
-                     int size, GLuint target);
+    Mat4 drawShadows(const SceneSnapshot& scene, const ViewPose& view, const std::array<Plane, 6>& viewPlanes,
+                     const GraphicsSettings& settings, Vec3 lightDir, int size, GLuint target);
     void copyShadowRect(int x, int y, int w, int h);
     void drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj, Vec3 lightDir,
                        Color lightColour);
