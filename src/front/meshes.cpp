@@ -133,10 +133,10 @@ Mesh wheel(int segments, bool spokes) {
 
 Mesh buildMesh(Shape shape, Detail detail) {
     const bool fine = detail == Detail::Fine;
-    const int round = fine ? 20 : 8;
+    const int round = fine ? 20 : detail == Detail::Coarse ? 8 : 6;
     switch (shape) {
     case Shape::Box: return box();
-    case Shape::Sphere: return fine ? sphere(10, 16) : sphere(5, 8);
+    case Shape::Sphere: return fine ? sphere(10, 16) : detail == Detail::Coarse ? sphere(5, 8) : sphere(3, 6);
     case Shape::Plane: {
         Builder b;
         b.quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0});
@@ -155,7 +155,7 @@ Mesh buildMesh(Shape shape, Detail detail) {
         b.disc(-0.5f, false, round, 0.5f);
         return b.mesh;
     }
-    case Shape::Wheel: return fine ? wheel(16, true) : wheel(8, false);
+    case Shape::Wheel: return fine ? wheel(16, true) : wheel(detail == Detail::Coarse ? 8 : 6, false);
     }
     return box();
 }

@@ -23,8 +23,8 @@ struct Mesh {
     std::vector<std::uint32_t> indices;
 };
 
-/// How finely round shapes are cut.
-enum class Detail { Fine = 0, Coarse = 1 };
+/// How finely round shapes are cut: near, further off, a few pixels across.
+enum class Detail { Fine = 0, Coarse = 1, Far = 2 };
 
 /// The unit mesh of a shape: it fills -0.5..0.5 on each axis (a Plane lies flat in x-z,
 /// a Cylinder and a Cone stand along y with the cone's tip up, a Wheel turns about x).

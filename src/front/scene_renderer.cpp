@@ -19,7 +19,19 @@ namespace {
 
 constexpr int kInstanceFloats = 28;   // model (16), colour (4), emission and smoothness (4), tiles and metallic (4)
 constexpr float kCoarseBelow = 0.035f;  // radius over distance under which the coarse mesh will do
-constexpr int kShapeMeshes = 12;        // six shapes, fine and coarse; the model meshes follow
+constexpr float kFarBelow = 0.016f;     // ... and the far one (a shape a few pixels across)
+constexpr int kDetails = 3;             // fine, coarse, far
+constexpr int kShapeMeshes = 6 * kDetails;   // six shapes at each detail; the model meshes follow
+
+// The mesh of a shape at the detail its size at that distance needs (coarseBelow: the radius
+// over distance under which the coarse mesh will do).
+int shapeMesh(const DrawInstance& d, Vec3 eye, float coarseBelow) {
+    const Vec3 to = d.centre - eye;
+    const float r2 = d.radius * d.radius, far2 = dot(to, to);
+    const float farBelow = coarseBelow * (kFarBelow / kCoarseBelow);
+    const int detail = r2 < farBelow * farBelow * far2 ? 2 : r2 < coarseBelow * coarseBelow * far2 ? 1 : 0;
+    return static_cast<int>(d.shape) * kDetails + detail;
+}
 constexpr float kShadowReach = 4.0f;     // metres a moving thing's shadow reaches past it
 constexpr int kLayerSide = 256;         // texels a side of each layer of the world's texture array
 
@@ -432,7 +444,7 @@ bool SceneRenderer::init(std::string& error) {
     glGenBuffers(1, &transparentVbo_);
     meshes_.resize(kShapeMeshes);
     for (int i = 0; i < kShapeMeshes; ++i) {
-        Mesh mesh = buildMesh(static_cast<tv::Shape>(i / 2), i % 2 == 0 ? Detail::Fine : Detail::Coarse);
+        Mesh mesh = buildMesh(static_cast<tv::Shape>(i / kDetails), static_cast<Detail>(i % kDetails));
         MeshGl& m = meshes_[static_cast<size_t>(i)];
         uploadMesh(mesh, instanceVbo_, m.vao, m.vbo, m.ibo, m.indexCount);
     }
@@ -630,11 +642,8 @@ Mat4 SceneRenderer::drawShadows(const SceneSnapshot& scene, const ViewPose& view
     }
     const auto lightPlanes = frustumPlanes(stillViewProj_);
     auto meshFor = [&](const DrawInstance& d) {
-        if (d.mesh >= 0) return kShapeMeshes + d.mesh;
-        Vec3 to = d.centre - view.position;
-        const float coarseBelow = kCoarseBelow * 3.0f;   // a shadow shows less of the shape
-        bool coarse = d.radius * d.radius < coarseBelow * coarseBelow * dot(to, to);
-        return static_cast<int>(d.shape) * 2 + (coarse ? 1 : 0);
+        // A shadow shows less of the shape.
+        return d.mesh >= 0 ? kShapeMeshes + d.mesh : shapeMesh(d, view.position, kCoarseBelow * 3.0f);
     };
     casters_.clear();
     stillCasters_.clear();
@@ -743,10 +752,7 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     casters_.clear();
     uploadModelMeshes();
     auto meshFor = [&](const DrawInstance& d, float coarseBelow) {
-        if (d.mesh >= 0) return kShapeMeshes + d.mesh;
-        Vec3 to = d.centre - view.position;
-        bool coarse = d.radius * d.radius < coarseBelow * coarseBelow * dot(to, to);
-        return static_cast<int>(d.shape) * 2 + (coarse ? 1 : 0);
+        return d.mesh >= 0 ? kShapeMeshes + d.mesh : shapeMesh(d, view.position, coarseBelow);
     };
     const float pixelAngle = 2.0f * std::tan(view.fieldOfView * 0.00872665f) / static_cast<float>(std::max(height, 1));
     for (const DrawInstance& d : scene.instances) {

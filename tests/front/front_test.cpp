@@ -375,7 +375,7 @@ TEST_F(SceneTest, APickupThatVanishesByTheCarChimesAFarOneDoesNot) {
 
 TEST(Meshes, EveryTriangleFacesOutAndStaysInTheUnitBox) {
     for (int s = 0; s <= static_cast<int>(Shape::Wheel); ++s)
-        for (Detail d : {Detail::Fine, Detail::Coarse}) {
+        for (Detail d : {Detail::Fine, Detail::Coarse, Detail::Far}) {
             Mesh m = buildMesh(static_cast<Shape>(s), d);
             ASSERT_FALSE(m.indices.empty());
             for (auto& v : m.vertices) {
