@@ -506,7 +506,7 @@ void UiRenderer::drawSprite(const Image& img, const UiNode& node, bool plate, fl
         float value = 0;
         for (const Object* o = node.object; o && !left; o = o->parent())
             if (auto* control = o->getComponent<SteeringControl>()) {
-                value = control->value;
+                value = control->shownValue();   // what the car gets, from any source
                 break;
             }
         steeringWheel(square(left ? 0.7f : 1.0f), value, symbol);

@@ -6,6 +6,7 @@
 
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -297,6 +298,63 @@ TEST(WindowInput, TheGasPedalShowsTheThrottleOfKeysAndConsole) {
         EXPECT_NEAR(pedal(), idle, idle * 0.05);
         ASSERT_EQ(game.run("drive throttle 1\nframes 1\n"), 0) << game.err.str();
         EXPECT_LT(pedal(), idle * 0.85);
+    }
+}
+
+// The dashboard's steering wheel turns with the steering the car gets, from whichever source:
+// its red top mark leaves 12 o'clock by the steer (135 degrees at full lock, clockwise to the
+// right).
+TEST(WindowInput, TheSteeringWheelTurnsWithTheSteeringOfKeysAndConsole) {
+    WindowGame game("wheel");
+    front::WindowOptions wo;
+    wo.pace = false;
+    wo.fixedFrameSeconds = 1.0f / 30.0f;
+    ASSERT_EQ(game.open(wo), "");
+    {
+        auto& session = game.session;
+        auto& window = *game.window;
+        ASSERT_EQ(game.run(std::string(kSetUp) + "wait 0.5\nclick Button_Drive\nclick Button_DriftArena\nframes 20\n"
+                                 "expect scene DriftArena\nexpect shown SteeringWheel\n"), 0) << game.err.str();
+        front::PixelRect r;
+        ASSERT_TRUE(front::referenceRect(*session->engine().findShownByName("SteeringWheel"), r));
+        // The angle of the red mark round the wheel's centre as the window draws it now, in
+        // degrees clockwise from 12 o'clock (NaN when no mark is seen).
+        auto markAngle = [&] {
+            std::vector<std::uint8_t> rgb;
+            int w = 0, h = 0;
+            window.capture(rgb, w, h);
+            const float sx = static_cast<float>(w) / 1280.0f, sy = static_cast<float>(h) / 720.0f;
+            const double cx = (r.x + r.w / 2) * sx, cy = (r.y + r.h / 2) * sy;
+            double dx = 0, dy = 0;
+            long n = 0;
+            for (int y = static_cast<int>(r.y * sy); y < static_cast<int>((r.y + r.h) * sy); ++y)
+                for (int x = static_cast<int>(r.x * sx); x < static_cast<int>((r.x + r.w) * sx); ++x) {
+                    const std::uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                    if (p[0] > 150 && p[0] > p[1] + 90 && p[0] > p[2] + 90) {
+                        dx += x - cx;
+                        dy += y - cy;
+                        ++n;
+                    }
+                }
+            return n < 20 ? std::nan("") : std::atan2(dx, -dy) * 180.0 / 3.14159265358979;
+        };
+        EXPECT_NEAR(markAngle(), 0.0, 4.0);
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = SDL_SCANCODE_D;
+        SDL_PushEvent(&e);
+        window.frame();
+        EXPECT_NEAR(markAngle(), 134.6, 6.0);   // the right key: full lock to the right
+        e.type = SDL_KEYUP;
+        SDL_PushEvent(&e);
+        window.frame();
+        EXPECT_NEAR(markAngle(), 0.0, 4.0);
+        for (auto [line, degrees] : {std::pair{"drive steer 0.25\nframes 1\n", 33.7},
+                                     std::pair{"drive steer -0.5\nframes 1\n", -67.3},
+                                     std::pair{"drive steer 0\nframes 1\n", 0.0}}) {
+            ASSERT_EQ(game.run(line), 0) << game.err.str();
+            EXPECT_NEAR(markAngle(), degrees, 5.0) << line;
+        }
     }
 }
 
