@@ -1,6 +1,7 @@
 #include "front/mixer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -31,6 +32,8 @@ bool Mixer::open() {
         return false;
     }
     rate_ = have.freq;
+    // The music is the first thing a start plays; it is made beside the window's first frames.
+    music_ = std::async(std::launch::async, [rate = rate_] { return synthesize(Sound::Music, rate); });
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -49,6 +52,10 @@ void Mixer::unlock() {
 
 const Clip* Mixer::clip(Sound sound) {
     auto& c = clips_[sound];
+    if (!c && sound == Sound::Music && music_.valid()) {
+        if (music_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        c = std::make_unique<Clip>(music_.get());
+    }
     if (!c) c = std::make_unique<Clip>(synthesize(sound, rate_));
     return c.get();
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,7 +44,9 @@ public:
     /// Follows the engine's audio sources, the car sounds and the pause once a frame.
     void update(const Engine& engine, const CarSound& car);
     void playOneShot(Sound sound, float volume);   ///< a crash and the like
-    const Clip* clip(Sound sound);                 ///< made on first use
+    /// Made on first use; the music, long to make, is made on a thread of its own from the
+    /// device's opening on, and is nullptr until it is there (its voice waits in silence).
+    const Clip* clip(Sound sound);
     int rate() const { return rate_; }
 
 private:
@@ -61,6 +64,7 @@ private:
     bool deviceless_ = false;
     int rate_ = 48000;
     std::map<Sound, std::unique_ptr<Clip>> clips_;
+    std::future<Clip> music_;               // the music while it is being made
     // Keyed by the audio source (its address) and the real time of its last play().
     struct Key {
         const void* source;

@@ -9,6 +9,7 @@
 
 #include "config/config.h"
 #include "front/meshes.h"
+#include "front/mip_levels.h"
 #include "platform/app.h"
 
 namespace tv::front {
@@ -323,7 +324,7 @@ GLuint makeBillowTexture() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSide, kSide, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    uploadMipLevels2D(GL_R8, texels.data(), kSide, kSide, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -520,7 +521,7 @@ int SceneRenderer::textureLayer(int slot) {
                 glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(i), kLayerSide, kLayerSide, 1, GL_RGBA,
                                 GL_UNSIGNED_BYTE, layerPixels_[i].data());
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+            uploadMipLevelsArray(layerPixels_, kLayerSide);
             glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
             glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);

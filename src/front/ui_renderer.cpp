@@ -1,6 +1,8 @@
 // [SECTION] index: shaders · set-up · primitives · elements · icons · drawing
 #include "front/ui_renderer.h"
 
+#include "front/mip_levels.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -175,7 +177,7 @@ bool UiRenderer::init(const Font& font, std::string& error) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.atlasWidth(), font.atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
                  font.atlas().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    uploadMipLevels2D(GL_R8, font.atlas().data(), font.atlasWidth(), font.atlasHeight(), 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -650,7 +652,7 @@ GLuint UiRenderer::pictureFor(const std::string& name) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glGenerateMipmap(GL_TEXTURE_2D);
+        uploadMipLevels2D(GL_RGBA8, data, w, h, 4);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -95,6 +96,10 @@ bool WindowSession::openWindow(const WindowOptions& options, std::string& error)
 
 bool WindowSession::open(const WindowOptions& options, std::string& error) {
     options_ = options;
+    // The first frame's time covers the opening, so the game's clock runs from when it began
+    // (the loading scene's short wait passes while the window and its drawing start up).
+    lastStart_ = std::chrono::steady_clock::now();
+    opened_ = true;
     if (!openWindow(options, error)) return false;
     if (!font_.load(defaultFontPath(), error)) return false;
     scene_ = std::make_unique<SceneRenderer>();
@@ -118,7 +123,7 @@ void WindowSession::frame() {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     const int target = engine_.graphics.targetFrameRate;
-    float dt = first_ ? 1.0f / static_cast<float>(target > 0 ? target : 60)
+    float dt = first_ && !opened_ ? 1.0f / static_cast<float>(target > 0 ? target : 60)
                       : std::chrono::duration<float>(start - lastStart_).count();
     first_ = false;
     lastStart_ = start;
@@ -414,6 +419,10 @@ void WindowSession::renderTarget() {
 
 void WindowSession::draw(bool advance) {
     const auto drawStart = std::chrono::steady_clock::now();
+    // The driver starts its shader compiler at the first drawing (see LeakCheckPause).
+    std::optional<LeakCheckPause> driverStart;
+    if (!drawnOnce_) driverStart.emplace();
+    drawnOnce_ = true;
     if (engine_.sceneName() != drawnScene_) {
         drawnScene_ = engine_.sceneName();
         effects_.clear();

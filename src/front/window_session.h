@@ -109,6 +109,8 @@ private:
     int swapInterval_ = -1;
     bool closeRequested_ = false;
     bool first_ = true;
+    bool opened_ = false;   // lastStart_ holds when open() began
+    bool drawnOnce_ = false;
     std::chrono::steady_clock::time_point lastStart_;
     double workSeconds_ = 0;
     double lastCrash_ = -10;

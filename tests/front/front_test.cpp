@@ -10,6 +10,7 @@
 #include "front/font.h"
 #include "front/input_map.h"
 #include "front/meshes.h"
+#include "front/mip_levels.h"
 #include "front/mixer.h"
 #include "front/pickup_cues.h"
 #include "front/pointer_input.h"
@@ -500,3 +501,28 @@ TEST(Input, KeysAndPadsMapToTheGamesInput) {
 }
 
 } // namespace
+
+// Mip levels: each texel the rounded mean of the four above it; an odd edge is taken twice, a
+// side of 1 stays 1.
+TEST(MipLevels, EachLevelAveragesTheTexelsAboveIt) {
+    struct Case {
+        int width, height, channels;
+        std::vector<std::uint8_t> texels;
+        int wantWidth, wantHeight;
+        std::vector<std::uint8_t> want;
+    };
+    const Case cases[] = {
+        {2, 2, 1, {0, 255, 255, 255}, 1, 1, {191}},
+        {4, 2, 1, {10, 20, 100, 100, 30, 40, 0, 1}, 2, 1, {25, 50}},
+        {3, 1, 1, {8, 16, 100}, 1, 1, {12}},
+        {1, 4, 1, {0, 4, 9, 9}, 1, 2, {2, 9}},
+        {2, 2, 4, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 0}, 1, 1, {64, 64, 64, 191}},
+    };
+    for (const Case& c : cases) {
+        int w = c.width, h = c.height;
+        const std::vector<std::uint8_t> got = halvePicture(c.texels.data(), w, h, c.channels);
+        EXPECT_EQ(w, c.wantWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(h, c.wantHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(got, c.want) << c.width << "x" << c.height;
+    }
+}
