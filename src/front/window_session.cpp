@@ -143,6 +143,7 @@ void WindowSession::frame() {
         swapInterval_ = interval;
     }
     drawSeconds_ = 0;
+    const std::string sceneBefore = engine_.sceneName();
     engine_.runFrame(dt);
     const auto swapStart = clock::now();
     SDL_GL_SwapWindow(window_);
@@ -150,7 +151,10 @@ void WindowSession::frame() {
     const auto end = clock::now();
     workSeconds_ = std::chrono::duration<double>(end - start).count();
     recordFrame(workSeconds_, drawSeconds_ + std::chrono::duration<double>(end - swapStart).count());
-    if (options_.pace && target > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / target));
+    // A frame that ended in a new scene does not wait for its slot: the new scene's first
+    // picture comes as soon as it is drawn.
+    const bool newScene = engine_.sceneName() != sceneBefore;
+    if (options_.pace && target > 0 && !newScene) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / target));
 }
 
 std::string WindowSession::frameTimesSummary(const std::vector<double>& frames, double drawShare) {
