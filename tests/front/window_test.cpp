@@ -253,19 +253,36 @@ TEST(WindowInput, AClickOpensTheSettingsAndTheBackKeyClosesThem) {
     }
 }
 
+// Opens the game in a window on a fixed frame time (the same game time a frame however slowly
+// the machine draws it) and drives it into the drift arena; "" or what failed.
+std::string openInDriftArena(WindowGame& game) {
+    front::WindowOptions wo;
+    wo.pace = false;
+    wo.fixedFrameSeconds = 1.0f / 30.0f;
+    if (std::string error = game.open(wo); !error.empty()) return error;
+    if (game.run(std::string(kSetUp) + "wait 0.5\nclick Button_Drive\nclick Button_DriftArena\nframes 20\n"
+                                       "expect scene DriftArena\n") != 0)
+        return game.err.str();
+    return "";
+}
+
+// A key pressed or released as the window's event, then one frame.
+void pushKey(front::WindowSession& window, SDL_Scancode key, Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = key;
+    SDL_PushEvent(&e);
+    window.frame();
+}
+
 // Keys pushed as SDL events drive the car through the frame's driving input, and the gas pedal
 // is drawn pressed whichever source gives the throttle (the window's keys, the console).
 TEST(WindowInput, TheGasPedalShowsTheThrottleOfKeysAndConsole) {
     WindowGame game("pedal");
-    front::WindowOptions wo;
-    wo.pace = false;
-    wo.fixedFrameSeconds = 1.0f / 30.0f;   // the same game time a frame however slowly the machine draws it
-    ASSERT_EQ(game.open(wo), "");
+    ASSERT_EQ(openInDriftArena(game), "");
     {
         auto& session = game.session;
         auto& window = *game.window;
-        ASSERT_EQ(game.run(std::string(kSetUp) + "wait 0.5\nclick Button_Drive\nclick Button_DriftArena\nframes 20\n"
-                                 "expect scene DriftArena\n"), 0) << game.err.str();
         front::PixelRect r;
         ASSERT_TRUE(front::referenceRect(*session->engine().findShownByName("Pedal_Gas"), r));
         // The pedal's mean brightness in the picture as the window draws it now.
@@ -281,20 +298,13 @@ TEST(WindowInput, TheGasPedalShowsTheThrottleOfKeysAndConsole) {
                     for (int c = 0; c < 3; ++c) sum += rgb[(static_cast<size_t>(y) * w + x) * 3 + c];
             return n ? sum / (3.0 * n) : 0.0;
         };
-        auto key = [&](Uint32 type) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.keysym.scancode = SDL_SCANCODE_W;
-            SDL_PushEvent(&e);
-            window.frame();
-        };
         const double idle = pedal();
         auto* car = tv::findWithTag("Player")->getComponent<VehicleController>();
-        key(SDL_KEYDOWN);
+        pushKey(window, SDL_SCANCODE_W, SDL_KEYDOWN);
         for (int i = 0; i < 30; ++i) window.frame();
         EXPECT_LT(pedal(), idle * 0.85);
         EXPECT_GT(car->speedKmh(), 5.0f);
-        key(SDL_KEYUP);
+        pushKey(window, SDL_SCANCODE_W, SDL_KEYUP);
         EXPECT_NEAR(pedal(), idle, idle * 0.05);
         ASSERT_EQ(game.run("drive throttle 1\nframes 1\n"), 0) << game.err.str();
         EXPECT_LT(pedal(), idle * 0.85);
@@ -306,15 +316,11 @@ TEST(WindowInput, TheGasPedalShowsTheThrottleOfKeysAndConsole) {
 // right).
 TEST(WindowInput, TheSteeringWheelTurnsWithTheSteeringOfKeysAndConsole) {
     WindowGame game("wheel");
-    front::WindowOptions wo;
-    wo.pace = false;
-    wo.fixedFrameSeconds = 1.0f / 30.0f;
-    ASSERT_EQ(game.open(wo), "");
+    ASSERT_EQ(openInDriftArena(game), "");
     {
         auto& session = game.session;
         auto& window = *game.window;
-        ASSERT_EQ(game.run(std::string(kSetUp) + "wait 0.5\nclick Button_Drive\nclick Button_DriftArena\nframes 20\n"
-                                 "expect scene DriftArena\nexpect shown SteeringWheel\n"), 0) << game.err.str();
+        ASSERT_EQ(game.run("expect shown SteeringWheel\n"), 0) << game.err.str();
         front::PixelRect r;
         ASSERT_TRUE(front::referenceRect(*session->engine().findShownByName("SteeringWheel"), r));
         // The angle of the red mark round the wheel's centre as the window draws it now, in
@@ -339,15 +345,9 @@ TEST(WindowInput, TheSteeringWheelTurnsWithTheSteeringOfKeysAndConsole) {
             return n < 20 ? std::nan("") : std::atan2(dx, -dy) * 180.0 / 3.14159265358979;
         };
         EXPECT_NEAR(markAngle(), 0.0, 4.0);
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.scancode = SDL_SCANCODE_D;
-        SDL_PushEvent(&e);
-        window.frame();
+        pushKey(window, SDL_SCANCODE_D, SDL_KEYDOWN);
         EXPECT_NEAR(markAngle(), 134.6, 6.0);   // the right key: full lock to the right
-        e.type = SDL_KEYUP;
-        SDL_PushEvent(&e);
-        window.frame();
+        pushKey(window, SDL_SCANCODE_D, SDL_KEYUP);
         EXPECT_NEAR(markAngle(), 0.0, 4.0);
         for (auto [line, degrees] : {std::pair{"drive steer 0.25\nframes 1\n", 33.7},
                                      std::pair{"drive steer -0.5\nframes 1\n", -67.3},
