@@ -245,6 +245,14 @@ ModelLibrary::Entry& ModelLibrary::entry(const std::string& file) {
         const int base = static_cast<int>(meshes_.size());
         for (auto& m : e.model.meshes) meshes_.push_back(std::move(m));
         e.model.meshes.clear();
+        // The simplified versions follow the file's meshes in the same id space.
+        lods_.resize(meshes_.size());
+        for (int id = base; id < static_cast<int>(lods_.size()); ++id)
+            for (MeshLod& lod : buildLods(meshes_[static_cast<size_t>(id)])) {
+                meshes_.push_back(std::move(lod.mesh));
+                lods_[static_cast<size_t>(id)].push_back({static_cast<int>(meshes_.size()) - 1, lod.errorShare});
+            }
+        lods_.resize(meshes_.size());
         for (auto& p : e.model.scene) p.mesh += base;
         for (auto& [name, parts] : e.model.nodes)
             for (auto& p : parts) p.mesh += base;
@@ -279,6 +287,14 @@ const std::vector<ModelPart>* ModelLibrary::partsFor(const Renderer& renderer) {
         }
     }
     return parts;
+}
+
+int ModelLibrary::meshWithin(int id, float toleratedShare) const {
+    int chosen = id;
+    if (id >= 0 && id < static_cast<int>(lods_.size()))
+        for (const Lod& lod : lods_[static_cast<size_t>(id)])
+            if (lod.errorShare <= toleratedShare) chosen = lod.mesh;
+    return chosen;
 }
 
 int ModelLibrary::textureSlot(const std::string& fileName) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "front/gl_math.h"
+#include "front/mesh_lods.h"
 #include "front/meshes.h"
 #include "platform/render.h"
 
@@ -47,6 +48,9 @@ public:
     const std::vector<ModelPart>* partsFor(const Renderer& renderer);
     const Mesh& mesh(int id) const { return meshes_[static_cast<size_t>(id)]; }
     int meshCount() const { return static_cast<int>(meshes_.size()); }
+    /// The mesh to draw for mesh id where a deviation of toleratedShare of its bounding radius
+    /// does not show: id itself or the coarsest of its simplified versions that stays within it.
+    int meshWithin(int id, float toleratedShare) const;
     /// A small number for a texture file name (the renderer keeps the loaded texture by it).
     int textureSlot(const std::string& fileName);
     const std::vector<std::string>& textureNames() const { return textures_; }
@@ -61,6 +65,11 @@ private:
     std::filesystem::path folder_;
     std::map<std::string, Entry> models_;
     std::vector<Mesh> meshes_;
+    struct Lod {
+        int mesh = -1;
+        float errorShare = 0.0f;
+    };
+    std::vector<std::vector<Lod>> lods_;   // by mesh id: its simplified versions, finest first
     std::set<std::string> reported_;
     std::map<std::string, int> textureSlots_;
     std::vector<std::string> textures_;

@@ -33,6 +33,11 @@ int shapeMesh(const DrawInstance& d, Vec3 eye, float coarseBelow) {
     const int detail = r2 < farBelow * farBelow * far2 ? 2 : r2 < coarseBelow * coarseBelow * far2 ? 1 : 0;
     return static_cast<int>(d.shape) * kDetails + detail;
 }
+// Triangles of the lit scene handed to the drawing threads at a time: the software rasterizer
+// only starts on what was flushed, so it works on the first ones while the rest are set up.
+constexpr long kFlushTriangles = 5000;
+constexpr float kModelPixels = 0.75f;   // pixels a model's simplified outline may stray by
+constexpr float kSmallestPartPixels = 2.5f;   // pixels across under which a model's part is left out
 constexpr float kShadowReach = 4.0f;     // metres a moving thing's shadow reaches past it
 constexpr int kLayerSide = 256;         // texels a side of each layer of the world's texture array
 
@@ -467,6 +472,10 @@ bool SceneRenderer::init(std::string& error) {
     return true;
 }
 
+int SceneRenderer::modelMesh(const DrawInstance& d, float toleratedMetres) const {
+    return kShapeMeshes + models_.meshWithin(d.mesh, toleratedMetres / std::max(d.radius, 1e-3f));
+}
+
 void SceneRenderer::uploadModelMeshes() {
     while (static_cast<int>(meshes_.size()) < kShapeMeshes + models_.meshCount()) {
         const Mesh& mesh = models_.mesh(static_cast<int>(meshes_.size()) - kShapeMeshes);
@@ -592,8 +601,8 @@ void SceneRenderer::bindInstanceAttributes(GLuint vbo, size_t first) {
 }
 
 // Draws each run of one mesh, plain or textured, in the (sorted, uploaded) list from first to
-// end as one instanced call. With cull, closed shapes hide their back faces; planes are one-sided and
-// drawn from both sides.
+// end as one instanced call. With cull (the lit scene), closed shapes hide their back faces; planes
+// are one-sided and drawn from both sides; and every kFlushTriangles the work so far is flushed.
 void SceneRenderer::drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull, size_t first, size_t end) {
     size_t i = first;
     end = std::min(end, list.size());
@@ -606,6 +615,13 @@ void SceneRenderer::drawGroups(const std::vector<Item>& list, GLuint vbo, bool c
         glBindVertexArray(m.vao);
         bindInstanceAttributes(vbo, i);
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+        if (cull) {
+            unflushedTriangles_ += static_cast<long>(m.indexCount / 3) * static_cast<long>(j - i);
+            if (unflushedTriangles_ >= kFlushTriangles) {
+                glFlush();
+                unflushedTriangles_ = 0;
+            }
+        }
         i = j;
     }
     glBindVertexArray(0);
@@ -642,9 +658,10 @@ Mat4 SceneRenderer::drawShadows(const SceneSnapshot& scene, const ViewPose& view
         stillRadius_ = radius;
     }
     const auto lightPlanes = frustumPlanes(stillViewProj_);
+    const float texelMetres = 2.0f * stillRadius_ / static_cast<float>(size);
     auto meshFor = [&](const DrawInstance& d) {
-        // A shadow shows less of the shape.
-        return d.mesh >= 0 ? kShapeMeshes + d.mesh : shapeMesh(d, view.position, kCoarseBelow * 3.0f);
+        // A shadow shows less of the shape: a model's outline may move by a texel and a half.
+        return d.mesh >= 0 ? modelMesh(d, 1.5f * texelMetres) : shapeMesh(d, view.position, kCoarseBelow * 3.0f);
     };
     casters_.clear();
     stillCasters_.clear();
@@ -752,17 +769,20 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     transparent_.clear();
     casters_.clear();
     uploadModelMeshes();
-    auto meshFor = [&](const DrawInstance& d, float coarseBelow) {
-        return d.mesh >= 0 ? kShapeMeshes + d.mesh : shapeMesh(d, view.position, coarseBelow);
-    };
     const float pixelAngle = 2.0f * std::tan(view.fieldOfView * 0.00872665f) / static_cast<float>(std::max(height, 1));
+    auto meshFor = [&](const DrawInstance& d, float coarseBelow) {
+        // A model's outline may move by most of a pixel.
+        return d.mesh >= 0 ? modelMesh(d, kModelPixels * pixelAngle * distance(d.centre, view.position))
+                           : shapeMesh(d, view.position, coarseBelow);
+    };
     for (const DrawInstance& d : scene.instances) {
         if (d.color.a <= 0.001f || !insideAll(planes, d.centre, d.radius, 6)) continue;
-        // Smaller than a pixel across: not drawn. Flat things on the ground seen far off at a
-        // grazing angle are thinner still: the height they take on screen decides.
+        // Smaller than a pixel across (a model's small parts, as calipers and wheel nuts, a few
+        // pixels): not drawn. Flat things on the ground seen far off at a grazing angle are
+        // thinner still: the height they take on screen decides.
         Vec3 to = d.centre - view.position;
-        const float far2 = dot(to, to);
-        if (4.0f * d.radius * d.radius < pixelAngle * pixelAngle * far2) continue;
+        const float far2 = dot(to, to), smallest = d.mesh >= 0 ? kSmallestPartPixels : 1.0f;
+        if (4.0f * d.radius * d.radius < smallest * smallest * pixelAngle * pixelAngle * far2) continue;
         if (far2 > 4.0f * d.radius * d.radius && liesFlatOnTheGround(d)) {
             const float above = std::max(view.position.y - d.centre.y, 0.3f);
             if (d.radius * above < 1.5f * pixelAngle * far2) continue;
@@ -853,7 +873,8 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         prepare(lit_[shadowVariant][1]);
         drawGroups(visible_, instanceVbo_, true, firstTextured, visible_.size());
     }
-    glFlush();   // the drawing threads start on the opaque scene while the rest is put together
+    glFlush();   // the drawing threads finish the opaque scene while the rest is put together
+    unflushedTriangles_ = 0;
     prepare(lit_[shadowVariant][0]);
     if (skidMarks) skidMarks_.draw(*skidMarks, viewProj, view.position);
 

@@ -57,6 +57,8 @@ private:
         bool ground = false;   // lies flat on the ground
     };
     void uploadModelMeshes();
+    /// The mesh of a model's part where its outline may stray by toleratedMetres.
+    int modelMesh(const DrawInstance& d, float toleratedMetres) const;
     int textureLayer(int slot);
     void uploadInstances(const std::vector<Item>& list, GLuint vbo);
     void drawGroups(const std::vector<Item>& list, GLuint vbo, bool cull, size_t first = 0, size_t end = SIZE_MAX);
@@ -116,6 +118,7 @@ private:
     std::vector<float> particleData_;
     std::vector<Item> visible_, casters_, stillCasters_, transparent_;
     int drawn_ = 0;
+    long unflushedTriangles_ = 0;   // lit-scene triangles drawn since the last flush
 };
 
 } // namespace tv::front

@@ -4,11 +4,14 @@
 
 #include <tiny_gltf.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "config/config.h"
 #include "engine/engine.h"
+#include "front/mesh_lods.h"
 #include "front/model_library.h"
 #include "front/scene_gather.h"
 #include "platform/app.h"
@@ -198,6 +201,99 @@ TEST_F(ModelTest, ARendererWithAGoodModelDrawsItsPartsWithTheOverriddenMaterial)
     gatherScene(engine, snapshot, &library);
     EXPECT_EQ(snapshot.instances[0].color, paint->color);
     EXPECT_NEAR(snapshot.instances[0].centre.x, 10.0f - 1.5f, 1e-4f);
+}
+
+// The share of a grid over the box lo..hi (x across, y up) that the triangles cover seen from
+// the side (along z), sampled at each cell's centre.
+std::vector<bool> sideView(const Mesh& mesh, Vec3 lo, Vec3 hi, int cells) {
+    std::vector<bool> covered(static_cast<size_t>(cells * cells), false);
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        Vec3 p[3];
+        for (int k = 0; k < 3; ++k) {
+            const MeshVertex& v = mesh.vertices[mesh.indices[t + static_cast<size_t>(k)]];
+            p[k] = {(v.pz - lo.z) / (hi.z - lo.z) * cells, (v.py - lo.y) / (hi.y - lo.y) * cells, 0};
+        }
+        const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+        if (std::fabs(area) < 1e-9f) continue;
+        for (int y = 0; y < cells; ++y)
+            for (int x = 0; x < cells; ++x) {
+                const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
+                float w[3];
+                for (int k = 0; k < 3; ++k) {
+                    const Vec3 a = p[(k + 1) % 3], b = p[(k + 2) % 3];
+                    w[k] = ((b.x - a.x) * (cy - a.y) - (cx - a.x) * (b.y - a.y)) / area;
+                }
+                if (w[0] >= 0 && w[1] >= 0 && w[2] >= 0) covered[static_cast<size_t>(y * cells + x)] = true;
+            }
+    }
+    return covered;
+}
+
+// Far away a car is drawn from simplified meshes: far fewer triangles, the same outline.
+TEST_F(ModelTest, ACarBodyFarAwayIsDrawnWithFewerTrianglesAndTheSameOutline) {
+    ModelLibrary library(contentFolder() / "models");
+    Renderer r;
+    r.model = "sedan.glb";
+    r.modelNode = "Body";
+    const std::vector<ModelPart>* parts = library.partsFor(r);
+    ASSERT_NE(parts, nullptr);
+    const ModelPart* body = nullptr;
+    for (const ModelPart& p : *parts)
+        if (p.material == "Body") body = &p;
+    ASSERT_NE(body, nullptr);
+    const Mesh& full = library.mesh(body->mesh);
+    EXPECT_EQ(library.meshWithin(body->mesh, 0.0f), body->mesh);   // near: the mesh as made
+    const int far = library.meshWithin(body->mesh, 1.0f);
+    ASSERT_NE(far, body->mesh);
+    const Mesh& coarse = library.mesh(far);
+    EXPECT_LT(coarse.indices.size() * 4, full.indices.size());
+    const int cells = 48;
+    const auto a = sideView(full, body->boxMin, body->boxMax, cells), b = sideView(coarse, body->boxMin, body->boxMax, cells);
+    int both = 0, either = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        both += a[i] && b[i];
+        either += a[i] || b[i];
+    }
+    ASSERT_GT(either, cells * cells / 4);
+    EXPECT_GT(static_cast<double>(both) / either, 0.88);
+    // A level in between for middle distances.
+    const int middle = library.meshWithin(body->mesh, 0.03f);
+    EXPECT_NE(middle, body->mesh);
+    EXPECT_NE(middle, far);
+    EXPECT_GT(library.mesh(middle).indices.size(), coarse.indices.size());
+}
+
+// A small mesh keeps its triangles; a finely cut flat square simplifies to a few triangles
+// that still cover the square and nothing more.
+TEST(MeshLods, OnlyMeshesWithTrianglesToSpareGetSimplified) {
+    EXPECT_TRUE(buildLods(buildMesh(Shape::Box)).empty());
+    Mesh grid;
+    const int n = 32;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            grid.vertices.push_back({static_cast<float>(x) / n, 0, static_cast<float>(z) / n, 0, 1, 0, 0});
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const std::uint32_t a = static_cast<std::uint32_t>(z * (n + 1) + x), b = a + 1, c = a + n + 1, d = c + 1;
+            grid.indices.insert(grid.indices.end(), {a, c, b, b, c, d});
+        }
+    const auto lods = buildLods(grid);
+    ASSERT_FALSE(lods.empty());
+    const Mesh& coarse = lods.back().mesh;
+    EXPECT_LE(coarse.indices.size(), grid.indices.size() / 20);
+    EXPECT_LT(lods.back().errorShare, 1e-3f);
+    float area = 0;
+    for (size_t t = 0; t + 2 < coarse.indices.size(); t += 3) {
+        auto at = [&](size_t k) {
+            const MeshVertex& v = coarse.vertices[coarse.indices[t + k]];
+            return Vec3{v.px, v.py, v.pz};
+        };
+        const Vec3 up = cross(at(1) - at(0), at(2) - at(0));   // each keeps the grid's turn
+        EXPECT_GT(up.y, 0.0f);
+        area += 0.5f * length(up);
+    }
+    EXPECT_NEAR(area, 1.0f, 1e-4f);
+    for (const MeshVertex& v : coarse.vertices) EXPECT_EQ(v.py, 0.0f);
 }
 
 } // namespace

@@ -1,0 +1,65 @@
+#include "front/mesh_lods.h"
+
+#include <meshoptimizer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tv::front {
+
+namespace {
+
+constexpr size_t kSmallestToSimplify = 48;   // triangles: below this a mesh costs less than its own draw
+
+// Keeps only the vertices the indices use, in the order they are first used.
+Mesh compacted(const Mesh& source, std::vector<std::uint32_t> indices) {
+    std::vector<std::uint32_t> remap(source.vertices.size());
+    const size_t count = meshopt_optimizeVertexFetchRemap(remap.data(), indices.data(), indices.size(), source.vertices.size());
+    Mesh out;
+    out.vertices.resize(count);
+    meshopt_remapVertexBuffer(out.vertices.data(), source.vertices.data(), source.vertices.size(), sizeof(MeshVertex),
+                              remap.data());
+    out.indices.resize(indices.size());
+    meshopt_remapIndexBuffer(out.indices.data(), indices.data(), indices.size(), remap.data());
+    return out;
+}
+
+} // namespace
+
+std::vector<MeshLod> buildLods(const Mesh& mesh) {
+    std::vector<MeshLod> lods;
+    const size_t triangles = mesh.indices.size() / 3;
+    if (triangles < kSmallestToSimplify || mesh.vertices.empty()) return lods;
+    // The bounding radius about the box centre, in the mesh's units.
+    float lo[3] = {mesh.vertices[0].px, mesh.vertices[0].py, mesh.vertices[0].pz}, hi[3] = {lo[0], lo[1], lo[2]};
+    for (const MeshVertex& v : mesh.vertices) {
+        const float p[3] = {v.px, v.py, v.pz};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    const float radius = 0.5f * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                          (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    if (radius <= 0.0f) return lods;
+    const float scale = meshopt_simplifyScale(&mesh.vertices[0].px, mesh.vertices.size(), sizeof(MeshVertex));
+    // Each level is as coarse as a deviation of its share of the mesh's extent allows: beyond
+    // about 2 % cut-outs such as wheel arches close up and thin parts go.
+    const float errors[] = {0.005f, 0.02f};
+    size_t previous = mesh.indices.size();
+    for (float allowed : errors) {
+        std::vector<std::uint32_t> indices(mesh.indices.size());
+        float error = 0.0f;
+        const size_t count = meshopt_simplify(indices.data(), mesh.indices.data(), mesh.indices.size(), &mesh.vertices[0].px,
+                                              mesh.vertices.size(), sizeof(MeshVertex), 0, allowed, 0, &error);
+        // Not worth a mesh of its own unless it saves a third of the triangles.
+        if (count == 0 || count * 3 > previous * 2) continue;
+        indices.resize(count);
+        meshopt_optimizeVertexCache(indices.data(), indices.data(), indices.size(), mesh.vertices.size());
+        lods.push_back({compacted(mesh, std::move(indices)), error * scale / radius});
+        previous = count;
+    }
+    return lods;
+}
+
+} // namespace tv::front
