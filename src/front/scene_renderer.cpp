@@ -38,7 +38,8 @@ int shapeMesh(const DrawInstance& d, Vec3 eye, float coarseBelow) {
 constexpr long kFlushTriangles = 5000;
 constexpr float kModelPixels = 0.75f;   // pixels a model's simplified outline may stray by
 constexpr float kSmallestPartPixels = 2.5f;   // pixels across under which a model's part is left out
-constexpr float kShadowReach = 4.0f;     // metres a moving thing's shadow reaches past it
+constexpr float kShadowReach = 4.0f;
+constexpr float kSoftShadowMetres = 20.0f;   // nearer than this a shadow's edge takes four look-ups, further one     // metres a moving thing's shadow reaches past it
 constexpr int kLayerSide = 256;         // texels a side of each layer of the world's texture array
 
 // The vertex shader after a "#version" line and "#define TEXTURED n".
@@ -373,6 +374,7 @@ bool liesFlatOnTheGround(const DrawInstance& d) {
 
 int shadowMapSize(int qualityLevel) { return qualityLevel <= 0 ? 0 : qualityLevel == 1 ? 1024 : 2048; }
 int shadowTaps(int qualityLevel) { return qualityLevel <= 0 ? 0 : 4; }
+int worldShadowTaps(int qualityLevel) { return qualityLevel <= 0 ? 0 : qualityLevel == 1 ? 4 : 1; }
 
 // [SECTION] set-up
 
@@ -429,14 +431,16 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::init(std::string& error) {
-    const int taps[3] = {0, 1, 4};
-    for (int i = 0; i < 3; ++i)
+    // Reflections cost with shadows only: the level without shadows has neither. The last
+    // program draws what lies beyond the shadow map at the levels with shadows.
+    const int taps[kLitPrograms] = {0, 1, 4, 0};
+    const bool reflections[kLitPrograms] = {false, true, true, true};
+    for (int i = 0; i < kLitPrograms; ++i)
         for (int textured = 0; textured < 2; ++textured) {
             std::string head = "#version 330 core\n#define TEXTURED " + std::to_string(textured) + "\n";
             std::string vs = head + kLitVs;
-            // Reflections cost with shadows only: the level without shadows has neither.
             std::string fs = head + "#define SHADOW_TAPS " + std::to_string(taps[i]) + "\n#define REFLECTIONS " +
-                             (taps[i] > 0 ? "1" : "0") + "\n" + kLitFs;
+                             (reflections[i] ? "1" : "0") + "\n" + kLitFs;
             if (!lit_[static_cast<size_t>(i)][static_cast<size_t>(textured)].build("scene", vs.c_str(), fs.c_str(), error))
                 return false;
         }
@@ -790,21 +794,6 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         (d.color.a < 0.99f ? transparent_ : visible_)
             .push_back({&d, meshFor(d, kCoarseBelow), textureLayer(d.texture), liesFlatOnTheGround(d)});
     }
-    // Plain before textured, by mesh (one instanced call each), near to far within a mesh: the
-    // depth test then rejects hidden pixels before they are shaded. The textured ground comes
-    // last, as what stands on it hides most of it; its pieces keep their order by texture, so
-    // that where two lie in one plane the same one always shows.
-    auto nearFirst = [](Vec3 eye) {
-        return [eye](const Item& a, const Item& b) {
-            if ((a.texture != 0) != (b.texture != 0)) return a.texture == 0;
-            if (a.texture != 0 && a.ground != b.ground) return b.ground;
-            if (a.texture != 0 && a.ground && a.texture != b.texture) return a.texture < b.texture;
-            if (a.mesh != b.mesh) return a.mesh < b.mesh;
-            Vec3 da = a.d->centre - eye, db = b.d->centre - eye;
-            return dot(da, da) < dot(db, db);
-        };
-    };
-    std::sort(visible_.begin(), visible_.end(), nearFirst(view.position));
     drawn_ = static_cast<int>(visible_.size() + transparent_.size());
 
     Vec3 lightDir = scene.light ? rotate(scene.lightRotation, {0, 0, 1}) : normalized({0.35f, -1.0f, 0.45f});
@@ -836,7 +825,35 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    const size_t shadowVariant = shadowSize == 0 ? 0 : static_cast<size_t>(shadowTaps(settings.qualityLevel) == 1 ? 1 : 2);
+    // Each shape's program: its shadow look-ups near the eye, one further off and none where
+    // the shadow map does not reach.
+    auto programOf = [](int taps) { return taps == 0 ? 0 : taps == 1 ? 1 : 2; };
+    const int shapeProgram = shadowSize == 0 ? 0 : programOf(shadowTaps(settings.qualityLevel));
+    const int worldProgram = shadowSize == 0 ? 0 : programOf(worldShadowTaps(settings.qualityLevel));
+    const auto shadowPlanes = frustumPlanes(lightViewProj);
+    for (Item& item : visible_) {
+        if (shadowSize == 0) break;
+        const DrawInstance& d = *item.d;
+        if (!insideAll(shadowPlanes, d.centre, d.radius, 4)) item.program = 3;
+        else if (distance(d.centre, view.position) - d.radius > kSoftShadowMetres) item.program = 1;
+        else item.program = item.texture != 0 ? worldProgram : shapeProgram;
+    }
+    // Plain before textured, by program and mesh (one instanced call each), near to far within
+    // a mesh: the depth test then rejects hidden pixels before they are shaded. The textured
+    // ground comes last, as what stands on it hides most of it; its pieces keep their order by
+    // texture, so that where two lie in one plane the same one always shows.
+    auto nearFirst = [](Vec3 eye) {
+        return [eye](const Item& a, const Item& b) {
+            if ((a.texture != 0) != (b.texture != 0)) return a.texture == 0;
+            if (a.texture != 0 && a.ground != b.ground) return b.ground;
+            if (a.texture != 0 && a.ground && a.texture != b.texture) return a.texture < b.texture;
+            if (a.program != b.program) return a.program > b.program;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            Vec3 da = a.d->centre - eye, db = b.d->centre - eye;
+            return dot(da, da) < dot(db, db);
+        };
+    };
+    std::sort(visible_.begin(), visible_.end(), nearFirst(view.position));
     auto prepare = [&](GlProgram& lit) {
         lit.use();
         glUniformMatrix4fv(lit.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
@@ -865,17 +882,16 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         arrayFilterLevel_ = settings.qualityLevel;
     }
     uploadInstances(visible_, instanceVbo_);
-    const size_t firstTextured = static_cast<size_t>(
-        std::find_if(visible_.begin(), visible_.end(), [](const Item& i) { return i.texture != 0; }) - visible_.begin());
-    prepare(lit_[shadowVariant][0]);
-    drawGroups(visible_, instanceVbo_, true, 0, firstTextured);
-    if (firstTextured < visible_.size()) {
-        prepare(lit_[shadowVariant][1]);
-        drawGroups(visible_, instanceVbo_, true, firstTextured, visible_.size());
+    for (size_t i = 0; i < visible_.size();) {
+        size_t j = i;
+        const bool textured = visible_[i].texture != 0;
+        while (j < visible_.size() && visible_[j].program == visible_[i].program && (visible_[j].texture != 0) == textured) ++j;
+        prepare(lit_[static_cast<size_t>(visible_[i].program)][textured ? 1 : 0]);
+        drawGroups(visible_, instanceVbo_, true, i, j);
+        i = j;
     }
     glFlush();   // the drawing threads finish the opaque scene while the rest is put together
     unflushedTriangles_ = 0;
-    prepare(lit_[shadowVariant][0]);
     if (skidMarks) skidMarks_.draw(*skidMarks, viewProj, view.position);
 
     // The sky where nothing was drawn.

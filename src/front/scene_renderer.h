@@ -26,8 +26,12 @@ struct Plane {
 
 /// Shadow map side in texels for a quality level (0: no shadows).
 int shadowMapSize(int qualityLevel);
-/// Shadow map look-ups a pixel for a quality level (each a 2 x 2 filtered comparison).
+/// Shadow map look-ups a pixel of shapes and cars takes at a quality level (each a 2 x 2
+/// filtered comparison).
 int shadowTaps(int qualityLevel);
+/// The same for the world's textured surfaces (ground, facades): on the finest map one
+/// filtered look-up already leaves their shadow edges soft.
+int worldShadowTaps(int qualityLevel);
 
 class SceneRenderer {
 public:
@@ -48,13 +52,14 @@ private:
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
     };
-    /// A shape to draw with the mesh it is drawn with (shape * 2 + detail, or after the twelve
-    /// shape meshes the model meshes) and its texture layer + 1 (0: none).
+    /// A shape to draw with the mesh it is drawn with (shape * kDetails + detail, or after the
+    /// shape meshes the model meshes), its texture layer + 1 (0: none) and its program.
     struct Item {
         const DrawInstance* d = nullptr;
         int mesh = 0;
         int texture = 0;
         bool ground = false;   // lies flat on the ground
+        int program = 0;       // lit_ index
     };
     void uploadModelMeshes();
     /// The mesh of a model's part where its outline may stray by toleratedMetres.
@@ -71,8 +76,10 @@ private:
     void drawParticles(const std::vector<Particle>& particles, const ViewPose& view, const Mat4& viewProj, Vec3 lightDir,
                        Color lightColour);
 
-    /// [shadow variant][textured]: without shadows, one shadow tap, four taps; plain or textured.
-    std::array<std::array<GlProgram, 2>, 3> lit_;
+    /// [program][textured]: without shadows, one shadow tap, four taps, beyond the shadow map
+    /// (no taps, reflections kept); plain or textured.
+    static constexpr int kLitPrograms = 4;
+    std::array<std::array<GlProgram, 2>, kLitPrograms> lit_;
     GlProgram depth_, particle_, sky_;
     GLuint skyVao_ = 0;
     SkidMarkPass skidMarks_;
