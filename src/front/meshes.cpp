@@ -84,8 +84,9 @@ Mesh sphere(int rings, int segments) {
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             std::uint32_t a = r * (segments + 1) + s, c = a + segments + 1;
-            b.tri(a, a + 1, c + 1);
-            b.tri(a, c + 1, c);
+            // At the poles one of the two would have no area.
+            if (r > 0) b.tri(a, a + 1, c + 1);
+            if (r < rings - 1) b.tri(a, c + 1, c);
         }
     return b.mesh;
 }
