@@ -836,7 +836,7 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         const DrawInstance& d = *item.d;
         if (!insideAll(shadowPlanes, d.centre, d.radius, 4)) item.program = 3;
         else if (distance(d.centre, view.position) - d.radius > kSoftShadowMetres) item.program = 1;
-        else item.program = item.texture != 0 ? worldProgram : shapeProgram;
+        else item.program = item.texture != 0 || item.ground ? worldProgram : shapeProgram;
     }
     // Plain before textured, by program and mesh (one instanced call each), near to far within
     // a mesh: the depth test then rejects hidden pixels before they are shaded. The textured

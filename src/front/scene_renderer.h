@@ -29,8 +29,8 @@ int shadowMapSize(int qualityLevel);
 /// Shadow map look-ups a pixel of shapes and cars takes at a quality level (each a 2 x 2
 /// filtered comparison).
 int shadowTaps(int qualityLevel);
-/// The same for the world's textured surfaces (ground, facades): on the finest map one
-/// filtered look-up already leaves their shadow edges soft.
+/// The same for the world's textured surfaces (facades, the ground and what lies flat on it):
+/// on the finest map one filtered look-up already leaves their shadow edges soft.
 int worldShadowTaps(int qualityLevel);
 
 class SceneRenderer {
