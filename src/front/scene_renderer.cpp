@@ -39,7 +39,7 @@ constexpr long kFlushTriangles = 5000;
 constexpr float kModelPixels = 0.75f;   // pixels a model's simplified outline may stray by
 constexpr float kSmallestPartPixels = 2.5f;   // pixels across under which a model's part is left out
 constexpr float kShadowReach = 4.0f;
-constexpr float kSoftShadowMetres = 20.0f;   // nearer than this a shadow's edge takes four look-ups, further one     // metres a moving thing's shadow reaches past it
+constexpr float kOneTapTexelPixels = 1.5f;   // pixels a shadow map texel may cover where one look-up will do     // metres a moving thing's shadow reaches past it
 constexpr int kLayerSide = 256;         // texels a side of each layer of the world's texture array
 
 // The vertex shader after a "#version" line and "#define TEXTURED n".
@@ -374,7 +374,6 @@ bool liesFlatOnTheGround(const DrawInstance& d) {
 
 int shadowMapSize(int qualityLevel) { return qualityLevel <= 0 ? 0 : qualityLevel == 1 ? 1024 : 2048; }
 int shadowTaps(int qualityLevel) { return qualityLevel <= 0 ? 0 : 4; }
-int worldShadowTaps(int qualityLevel) { return qualityLevel <= 0 ? 0 : qualityLevel == 1 ? 4 : 1; }
 
 // [SECTION] set-up
 
@@ -664,8 +663,8 @@ Mat4 SceneRenderer::drawShadows(const SceneSnapshot& scene, const ViewPose& view
     const auto lightPlanes = frustumPlanes(stillViewProj_);
     const float texelMetres = 2.0f * stillRadius_ / static_cast<float>(size);
     auto meshFor = [&](const DrawInstance& d) {
-        // A shadow shows less of the shape: a model's outline may move by a texel and a half.
-        return d.mesh >= 0 ? modelMesh(d, 1.5f * texelMetres) : shapeMesh(d, view.position, kCoarseBelow * 3.0f);
+        // A model's outline may move by half a texel: more opens gaps in its shadow.
+        return d.mesh >= 0 ? modelMesh(d, 0.5f * texelMetres) : shapeMesh(d, view.position, kCoarseBelow * 3.0f);
     };
     casters_.clear();
     stillCasters_.clear();
@@ -825,18 +824,18 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    // Each shape's program: its shadow look-ups near the eye, one further off and none where
-    // the shadow map does not reach.
-    auto programOf = [](int taps) { return taps == 0 ? 0 : taps == 1 ? 1 : 2; };
-    const int shapeProgram = shadowSize == 0 ? 0 : programOf(shadowTaps(settings.qualityLevel));
-    const int worldProgram = shadowSize == 0 ? 0 : programOf(worldShadowTaps(settings.qualityLevel));
+    // Each shape's program: its shadow look-ups near the eye, one where a shadow map texel is
+    // about a pixel on screen and none where the shadow map does not reach.
+    const int nearProgram = shadowSize == 0 ? 0 : shadowTaps(settings.qualityLevel) == 1 ? 1 : 2;
     const auto shadowPlanes = frustumPlanes(lightViewProj);
+    const float oneTapBeyond =
+        shadowSize == 0 ? 0.0f : 2.0f * stillRadius_ / static_cast<float>(shadowSize) / (kOneTapTexelPixels * pixelAngle);
     for (Item& item : visible_) {
         if (shadowSize == 0) break;
         const DrawInstance& d = *item.d;
         if (!insideAll(shadowPlanes, d.centre, d.radius, 4)) item.program = 3;
-        else if (distance(d.centre, view.position) - d.radius > kSoftShadowMetres) item.program = 1;
-        else item.program = item.texture != 0 || item.ground ? worldProgram : shapeProgram;
+        else if (distance(d.centre, view.position) - d.radius > oneTapBeyond) item.program = 1;
+        else item.program = nearProgram;
     }
     // Plain before textured, by program and mesh (one instanced call each), near to far within
     // a mesh: the depth test then rejects hidden pixels before they are shaded. The textured

@@ -26,12 +26,9 @@ struct Plane {
 
 /// Shadow map side in texels for a quality level (0: no shadows).
 int shadowMapSize(int qualityLevel);
-/// Shadow map look-ups a pixel of shapes and cars takes at a quality level (each a 2 x 2
-/// filtered comparison).
+/// Shadow map look-ups a pixel near the eye takes at a quality level (each a 2 x 2 filtered
+/// comparison).
 int shadowTaps(int qualityLevel);
-/// The same for the world's textured surfaces (facades, the ground and what lies flat on it):
-/// on the finest map one filtered look-up already leaves their shadow edges soft.
-int worldShadowTaps(int qualityLevel);
 
 class SceneRenderer {
 public:

@@ -347,9 +347,6 @@ TEST(ShadowQuality, FollowsTheQualityLevel) {
     EXPECT_EQ(shadowTaps(0), 0);
     EXPECT_EQ(shadowTaps(1), 4);   // soft edges at both levels with shadows
     EXPECT_EQ(shadowTaps(2), 4);
-    EXPECT_EQ(worldShadowTaps(0), 0);
-    EXPECT_EQ(worldShadowTaps(1), 4);   // the coarser map's texels need the four
-    EXPECT_EQ(worldShadowTaps(2), 1);
 }
 
 TEST_F(SceneTest, APickupThatVanishesByTheCarChimesAFarOneDoesNot) {
