@@ -39,6 +39,8 @@ constexpr long kFlushTriangles = 5000;
 constexpr float kModelPixels = 0.75f;   // pixels a model's simplified outline may stray by
 constexpr float kSmallestPartPixels = 2.5f;   // pixels across under which a model's part is left out
 constexpr float kShadowReach = 4.0f;
+constexpr float kOccluderRadius = 6.0f;   // metres: still boxes this big hide what is behind them
+constexpr float kOccludedFrom = 12.0f;    // metres from the eye: nearer things are always drawn
 constexpr float kOneTapTexelPixels = 1.5f;   // pixels a shadow map texel may cover where one look-up will do     // metres a moving thing's shadow reaches past it
 constexpr int kLayerSide = 256;         // texels a side of each layer of the world's texture array
 
@@ -793,6 +795,23 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         (d.color.a < 0.99f ? transparent_ : visible_)
             .push_back({&d, meshFor(d, kCoarseBelow), textureLayer(d.texture), liesFlatOnTheGround(d)});
     }
+    // What stands wholly behind the buildings from the eye is left out.
+    occluders_.begin(view.position, rotate(view.rotation, {1, 0, 0}), rotate(view.rotation, {0, 1, 0}));
+    for (const Item& item : visible_) {
+        const DrawInstance& d = *item.d;
+        if (d.mesh < 0 && d.shape == tv::Shape::Box && !d.moves && !item.ground && d.radius >= kOccluderRadius)
+            occluders_.add(d.model, d.centre, d.radius);
+    }
+    occluders_.finish();
+    if (occluders_.count() > 0)
+        visible_.erase(std::remove_if(visible_.begin(), visible_.end(),
+                                      [&](const Item& item) {
+                                          const DrawInstance& d = *item.d;
+                                          return !item.ground && d.radius < kOccluderRadius &&
+                                                 distance(d.centre, view.position) > kOccludedFrom &&
+                                                 occluders_.hide(d.centre, d.radius);
+                                      }),
+                       visible_.end());
     drawn_ = static_cast<int>(visible_.size() + transparent_.size());
 
     Vec3 lightDir = scene.light ? rotate(scene.lightRotation, {0, 0, 1}) : normalized({0.35f, -1.0f, 0.45f});

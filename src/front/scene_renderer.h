@@ -14,6 +14,7 @@
 #include "front/effects.h"
 #include "front/gl_program.h"
 #include "front/model_library.h"
+#include "front/occlusion.h"
 #include "front/skid_mark_pass.h"
 #include "platform/app.h"
 
@@ -121,6 +122,7 @@ private:
     GLuint particleVao_ = 0, particleVbo_ = 0, billows_ = 0;
     std::vector<float> particleData_;
     std::vector<Item> visible_, casters_, stillCasters_, transparent_;
+    Occluders occluders_;
     int drawn_ = 0;
     long unflushedTriangles_ = 0;   // lit-scene triangles drawn since the last flush
 };

@@ -12,6 +12,7 @@
 #include "front/meshes.h"
 #include "front/mip_levels.h"
 #include "front/mixer.h"
+#include "front/occlusion.h"
 #include "front/pickup_cues.h"
 #include "front/pointer_input.h"
 #include "front/scene_gather.h"
@@ -338,6 +339,40 @@ TEST_F(SceneTest, SmokeInTheCarsColourWhileItPreviewsFlamesToo) {
     gatherScene(e, scene);
     for (int i = 0; i < 20; ++i) fx.update(scene, 0.25f, 2);
     EXPECT_TRUE(fx.particles().empty());
+}
+
+// A building 10 m wide and high and 2 m deep, 20 m ahead of an eye at the origin looking
+// along +z: what stands wholly behind it is hidden, what shows past its sides or top is not.
+TEST(Occluders, HideOnlyWhatAWallWhollyCovers) {
+    struct Case {
+        const char* what;
+        Vec3 eye, centre;
+        float radius;
+        bool hidden;
+    } cases[] = {
+        {"behind the middle", {0, 2, 0}, {0, 3, 40}, 1.0f, true},
+        {"beside it", {0, 2, 0}, {20, 3, 40}, 1.0f, false},
+        {"half past its edge", {0, 2, 0}, {10, 3, 40}, 1.0f, false},
+        {"its top above the roof", {0, 2, 0}, {0, 17, 40}, 3.0f, false},   // the centre ray is blocked
+        {"in front of it", {0, 2, 0}, {0, 3, 10}, 1.0f, false},
+        {"bigger than the wall", {0, 2, 0}, {0, 3, 40}, 12.0f, false},
+        {"the eye inside the building", {0, 5, 20}, {0, 3, 40}, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Occluders o;
+        o.begin(c.eye, {1, 0, 0}, {0, 1, 0});
+        o.add(trs({0, 5, 20}, Quat{}, {10, 10, 2}), {0, 5, 20}, std::sqrt(50.0f + 1.0f));
+        o.finish();
+        EXPECT_EQ(o.hide(c.centre, c.radius), c.hidden);
+    }
+    // A turned wall hides along its turn.
+    Occluders turned;
+    turned.begin({0, 2, 0}, {1, 0, 0}, {0, 1, 0});
+    turned.add(trs({0, 5, 20}, fromAxisAngle({0, 1, 0}, 45.0f), {10, 10, 2}), {0, 5, 20}, std::sqrt(51.0f));
+    turned.finish();
+    EXPECT_TRUE(turned.hide({0, 3, 40}, 1.0f));
+    EXPECT_FALSE(turned.hide({12, 3, 40}, 1.0f));
 }
 
 TEST(ShadowQuality, FollowsTheQualityLevel) {
