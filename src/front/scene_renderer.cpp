@@ -38,10 +38,10 @@ int shapeMesh(const DrawInstance& d, Vec3 eye, float coarseBelow) {
 constexpr long kFlushTriangles = 5000;
 constexpr float kModelPixels = 0.75f;   // pixels a model's simplified outline may stray by
 constexpr float kSmallestPartPixels = 2.5f;   // pixels across under which a model's part is left out
-constexpr float kShadowReach = 4.0f;
+constexpr float kShadowReach = 4.0f;     // metres a moving thing's shadow reaches past it
 constexpr float kOccluderRadius = 6.0f;   // metres: still boxes this big hide what is behind them
 constexpr float kOccludedFrom = 12.0f;    // metres from the eye: nearer things are always drawn
-constexpr float kOneTapTexelPixels = 1.5f;   // pixels a shadow map texel may cover where one look-up will do     // metres a moving thing's shadow reaches past it
+constexpr float kOneTapTexelPixels = 1.5f;   // pixels a shadow map texel may cover where one look-up will do
 constexpr int kLayerSide = 256;         // texels a side of each layer of the world's texture array
 
 // The vertex shader after a "#version" line and "#define TEXTURED n".
@@ -788,12 +788,12 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         Vec3 to = d.centre - view.position;
         const float far2 = dot(to, to), smallest = d.mesh >= 0 ? kSmallestPartPixels : 1.0f;
         if (4.0f * d.radius * d.radius < smallest * smallest * pixelAngle * pixelAngle * far2) continue;
-        if (far2 > 4.0f * d.radius * d.radius && liesFlatOnTheGround(d)) {
+        const bool flat = liesFlatOnTheGround(d);
+        if (far2 > 4.0f * d.radius * d.radius && flat) {
             const float above = std::max(view.position.y - d.centre.y, 0.3f);
             if (d.radius * above < 1.5f * pixelAngle * far2) continue;
         }
-        (d.color.a < 0.99f ? transparent_ : visible_)
-            .push_back({&d, meshFor(d, kCoarseBelow), textureLayer(d.texture), liesFlatOnTheGround(d)});
+        (d.color.a < 0.99f ? transparent_ : visible_).push_back({&d, meshFor(d, kCoarseBelow), textureLayer(d.texture), flat});
     }
     // What stands wholly behind the buildings from the eye is left out.
     occluders_.begin(view.position, rotate(view.rotation, {1, 0, 0}), rotate(view.rotation, {0, 1, 0}));
@@ -849,13 +849,13 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     const auto shadowPlanes = frustumPlanes(lightViewProj);
     const float oneTapBeyond =
         shadowSize == 0 ? 0.0f : 2.0f * stillRadius_ / static_cast<float>(shadowSize) / (kOneTapTexelPixels * pixelAngle);
-    for (Item& item : visible_) {
-        if (shadowSize == 0) break;
-        const DrawInstance& d = *item.d;
-        if (!insideAll(shadowPlanes, d.centre, d.radius, 4)) item.program = 3;
-        else if (distance(d.centre, view.position) - d.radius > oneTapBeyond) item.program = 1;
-        else item.program = nearProgram;
-    }
+    if (shadowSize > 0)
+        for (Item& item : visible_) {
+            const DrawInstance& d = *item.d;
+            if (!insideAll(shadowPlanes, d.centre, d.radius, 4)) item.program = 3;
+            else if (distance(d.centre, view.position) - d.radius > oneTapBeyond) item.program = 1;
+            else item.program = nearProgram;
+        }
     // Plain before textured, by program and mesh (one instanced call each), near to far within
     // a mesh: the depth test then rejects hidden pixels before they are shaded. The textured
     // ground comes last, as what stands on it hides most of it; its pieces keep their order by
