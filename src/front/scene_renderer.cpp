@@ -856,17 +856,19 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
             else if (distance(d.centre, view.position) - d.radius > oneTapBeyond) item.program = 1;
             else item.program = nearProgram;
         }
-    // Plain before textured, by program and mesh (one instanced call each), near to far within
-    // a mesh: the depth test then rejects hidden pixels before they are shaded. The textured
-    // ground comes last, as what stands on it hides most of it; its pieces keep their order by
+    // Near to far, so that the depth test rejects hidden pixels before they are shaded: drawn by
+    // mesh instead, a city frame shaded 1.6 screens of pixels, near to far 1.05. By program
+    // first, nearest (and dearest) first; neighbours of one mesh still share an instanced call.
+    // The textured ground comes last, as what stands on it hides most of it; its pieces go by
     // texture, so that where two lie in one plane the same one always shows.
     auto nearFirst = [](Vec3 eye) {
         return [eye](const Item& a, const Item& b) {
-            if ((a.texture != 0) != (b.texture != 0)) return a.texture == 0;
-            if (a.texture != 0 && a.ground != b.ground) return b.ground;
-            if (a.texture != 0 && a.ground && a.texture != b.texture) return a.texture < b.texture;
-            if (a.program != b.program) return a.program > b.program;
-            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            constexpr int kNearRank[kLitPrograms] = {0, 1, 0, 2};   // by lit_ index: four taps, one, beyond the map
+            const bool groundA = a.ground && a.texture != 0, groundB = b.ground && b.texture != 0;
+            if (groundA != groundB) return groundB;
+            if (groundA && a.texture != b.texture) return a.texture < b.texture;
+            if (a.program != b.program) return kNearRank[a.program] < kNearRank[b.program];
+            if (groundA && a.mesh != b.mesh) return a.mesh < b.mesh;
             Vec3 da = a.d->centre - eye, db = b.d->centre - eye;
             return dot(da, da) < dot(db, db);
         };
