@@ -759,21 +759,52 @@ void SceneRenderer::copyShadowRect(int x, int y, int w, int h) {
 
 // [SECTION] main pass (with the shadow pass before it)
 
-void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
-                           int width, int height, const GraphicsSettings& settings, const SkidMarks* skidMarks) {
+namespace {
+
+// The view's projection; the sun's direction and the shadow map's size, as the scene and settings set them.
+Mat4 viewProjection(const ViewPose& view, int width, int height) {
+    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    return perspective(view.fieldOfView, aspect, view.nearClip, view.farClip) * viewFrom(view.position, view.rotation);
+}
+
+Vec3 sunDirection(const SceneSnapshot& scene) {
+    return normalized(scene.light ? rotate(scene.lightRotation, {0, 0, 1}) : normalized({0.35f, -1.0f, 0.45f}));
+}
+
+int shadowMapSizeFor(const SceneSnapshot& scene, const GraphicsSettings& settings) {
+    return scene.light && scene.light->shadows ? shadowMapSize(settings.qualityLevel) : 0;
+}
+
+} // namespace
+
+void SceneRenderer::drawShadowMap(const SceneSnapshot& scene, const ViewPose& view, int width, int height,
+                                  const GraphicsSettings& settings) {
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    uploadModelMeshes();
+    const int shadowSize = shadowMapSizeFor(scene, settings);
+    ensureShadowMap(shadowSize);
+    if (shadowSize > 0)
+        lightViewProj_ = drawShadows(scene, view, frustumPlanes(viewProjection(view, width, height)), settings,
+                                     sunDirection(scene), shadowSize, static_cast<GLuint>(target));
+    // Flushed now, the shadow map is drawn while the caller gathers the rest of the frame: the
+    // first draw that reads it waits until it is done.
+    glFlush();
+    shadowMapDrawn_ = true;
+}
+
+void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
+                           int width, int height, const GraphicsSettings& settings, const SkidMarks* skidMarks) {
+    if (!shadowMapDrawn_) drawShadowMap(scene, view, width, height, settings);
+    shadowMapDrawn_ = false;
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-    const Mat4 viewProj = perspective(view.fieldOfView, aspect, view.nearClip, view.farClip) *
-                          viewFrom(view.position, view.rotation);
+    const Mat4 viewProj = viewProjection(view, width, height);
     const auto planes = frustumPlanes(viewProj);
 
     // Culling: opaque and see-through shapes in view, each with the detail its size on
     // screen needs.
     visible_.clear();
     transparent_.clear();
-    casters_.clear();
-    uploadModelMeshes();
     const float pixelAngle = 2.0f * std::tan(view.fieldOfView * 0.00872665f) / static_cast<float>(std::max(height, 1));
     auto meshFor = [&](const DrawInstance& d, float coarseBelow) {
         // A model's outline may move by most of a pixel.
@@ -814,15 +845,10 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
                        visible_.end());
     drawn_ = static_cast<int>(visible_.size() + transparent_.size());
 
-    Vec3 lightDir = scene.light ? rotate(scene.lightRotation, {0, 0, 1}) : normalized({0.35f, -1.0f, 0.45f});
-    lightDir = normalized(lightDir);
-    Color lightColour = scene.light ? scaled(scene.light->color, scene.light->intensity) : Color{1, 0.97f, 0.9f, 1};
-    const int shadowSize = scene.light && scene.light->shadows ? shadowMapSize(settings.qualityLevel) : 0;
-
-    Mat4 lightViewProj;
-    ensureShadowMap(shadowSize);
-    if (shadowSize > 0)
-        lightViewProj = drawShadows(scene, view, planes, settings, lightDir, shadowSize, static_cast<GLuint>(target));
+    const Vec3 lightDir = sunDirection(scene);
+    const Color lightColour = scene.light ? scaled(scene.light->color, scene.light->intensity) : Color{1, 0.97f, 0.9f, 1};
+    const int shadowSize = shadowMapSizeFor(scene, settings);
+    const Mat4& lightViewProj = lightViewProj_;
 
     // The sky from the camera's background: deeper overhead, paler at the horizon; haze and
     // reflections take the same colours.

@@ -38,6 +38,10 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
     ~SceneRenderer();
     bool init(std::string& error);   ///< needs a current GL context
+    /// Puts this frame's shadow map in hand (the driver's threads draw it while the caller goes
+    /// on with other work); render does it itself when this was not called for the frame.
+    void drawShadowMap(const SceneSnapshot& scene, const ViewPose& view, int width, int height,
+                       const GraphicsSettings& settings);
     /// Draws into the bound framebuffer of width x height pixels.
     void render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
                 int width, int height, const GraphicsSettings& settings, const SkidMarks* skidMarks = nullptr);
@@ -117,6 +121,8 @@ private:
     Vec3 stillFocus_, stillLight_;
     Mat4 stillViewProj_;
     std::array<int, 4> dirty_{};   // texels the moving things covered last frame: x0, y0, x1, y1
+    bool shadowMapDrawn_ = false;  // drawShadowMap ran for the frame render draws next
+    Mat4 lightViewProj_;           // the shadow map's, as drawn for this frame
     long frame_ = 0;
     int stillBuilds_ = 0;
     GLuint particleVao_ = 0, particleVbo_ = 0, billows_ = 0;

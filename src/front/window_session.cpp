@@ -442,15 +442,18 @@ void WindowSession::draw(bool advance) {
     gatherScene(engine_, snapshot_, &scene_->models());
     const float dt = advance ? engine_.deltaTime() : 0.0f;
     view_ = rig_.update(snapshot_, dt, engine_.realTime());
+    // The shadow map first: the drawing threads draw it while effects, sound and the interface
+    // are worked out here (the scene's first shape waits for it).
+    scene_->drawShadowMap(snapshot_, view_, renderWidth_, renderHeight_, engine_.graphics);
     if (advance) {
         effects_.update(snapshot_, dt, engine_.graphics.qualityLevel);
         mixer_.update(engine_, carSound(engine_.realTime()));
         feedback();
     }
+    collectUi(engine_, renderWidth_, renderHeight_, uiNodes_);
     scene_->render(snapshot_, view_, effects_.particles(), renderWidth_, renderHeight_, engine_.graphics,
                    showSkidMarks_ ? &effects_.skidMarks() : nullptr);
     glFlush();   // the drawing threads finish the scene while the interface is put together
-    collectUi(engine_, renderWidth_, renderHeight_, uiNodes_);
     ui_->render(uiNodes_, renderWidth_, renderHeight_, [this](const Object* o) { return pointer_.pressed(o); },
                 engine_.graphics.showFrameTimes ? frameText_ : std::string());
     if (advance && fbo_ && (renderWidth_ != windowWidth_ || renderHeight_ != windowHeight_)) {
