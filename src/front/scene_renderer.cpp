@@ -838,9 +838,9 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         visible_.erase(std::remove_if(visible_.begin(), visible_.end(),
                                       [&](const Item& item) {
                                           const DrawInstance& d = *item.d;
-                                          return !item.ground && d.radius < kOccluderRadius &&
-                                                 distance(d.centre, view.position) > kOccludedFrom &&
-                                                 occluders_.hide(d.centre, d.radius);
+                                          if (item.ground || distance(d.centre, view.position) <= kOccludedFrom) return false;
+                                          return d.radius < kOccluderRadius ? occluders_.hide(d.centre, d.radius)
+                                                                            : occluders_.hideBehindOne(d.centre, d.radius);
                                       }),
                        visible_.end());
     drawn_ = static_cast<int>(visible_.size() + transparent_.size());

@@ -375,6 +375,43 @@ TEST(Occluders, HideOnlyWhatAWallWhollyCovers) {
     EXPECT_FALSE(turned.hide({12, 3, 40}, 1.0f));
 }
 
+// A building is hidden only behind one wall wholly nearer than it: two walls with a gap between
+// them can block every ray tested and still show the building through the gap.
+TEST(Occluders, ABuildingHidesOnlyBehindOneWallNearerThanAllOfIt) {
+    const Vec3 eye{0, 2, 0};
+    struct Case {
+        const char* what;
+        Vec3 centre;
+        float radius;
+        bool gap;   // the wall split at 0.5 < x < 1.5, between the rays to the building's outline
+        bool hidden;
+    } cases[] = {
+        {"behind the wall", {0, 6, 60}, 8.0f, false, true},
+        {"behind the split wall", {0, 6, 60}, 8.0f, true, false},
+        {"reaching in front of the wall", {0, 10, 24}, 8.0f, false, false},
+        {"its side past the wall's end", {84, 6, 60}, 8.0f, false, false},
+        {"its top above the roof", {0, 50, 60}, 8.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Occluders o;
+        o.begin(eye, {1, 0, 0}, {0, 1, 0});
+        auto wall = [&](float x0, float x1) {
+            const Vec3 centre{(x0 + x1) * 0.5f, 10, 20}, size{x1 - x0, 20, 2};
+            o.add(trs(centre, Quat{}, size), centre, 0.5f * length(size));
+        };
+        if (c.gap) {
+            wall(-30, 0.5f);
+            wall(1.5f, 30);
+        } else {
+            wall(-30, 30);
+        }
+        o.finish();
+        EXPECT_EQ(o.hideBehindOne(c.centre, c.radius), c.hidden);
+        if (c.gap) EXPECT_TRUE(o.hide(c.centre, c.radius));   // the rays alone would have hidden it
+    }
+}
+
 TEST(ShadowQuality, FollowsTheQualityLevel) {
     EXPECT_EQ(shadowMapSize(0), 0);
     EXPECT_EQ(shadowMapSize(1), 1024);
