@@ -789,7 +789,7 @@ void SceneRenderer::drawShadowMap(const SceneSnapshot& scene, const ViewPose& vi
                                      sunDirection(scene), shadowSize, static_cast<GLuint>(target));
     // Flushed now, the shadow map is drawn while the caller gathers the rest of the frame: the
     // first draw that reads it waits until it is done.
-    glFlush();
+    if (shadowSize > 0) glFlush();
     shadowMapDrawn_ = true;
 }
 
@@ -887,21 +887,24 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     // first, nearest (and dearest) first; neighbours of one mesh still share an instanced call.
     // The textured ground comes last, as what stands on it hides most of it; its pieces go by
     // texture, so that where two lie in one plane the same one always shows.
-    auto nearFirst = [](Vec3 eye) {
-        return [eye](const Item& a, const Item& b) {
-            constexpr int kNearRank[kLitPrograms] = {0, 1, 0, 2};   // by lit_ index: four taps, one, beyond the map
-            const bool groundA = a.ground && a.texture != 0, groundB = b.ground && b.texture != 0;
-            if (groundA != groundB) return groundB;
-            if (groundA && a.texture != b.texture) return a.texture < b.texture;
-            if (a.program != b.program) return kNearRank[a.program] < kNearRank[b.program];
-            if (groundA && a.mesh != b.mesh) return a.mesh < b.mesh;
-            Vec3 da = a.d->centre - eye, db = b.d->centre - eye;
-            return dot(da, da) < dot(db, db);
-        };
-    };
-    std::sort(visible_.begin(), visible_.end(), nearFirst(view.position));
-    auto prepare = [&](GlProgram& lit) {
+    std::sort(visible_.begin(), visible_.end(), [eye = view.position](const Item& a, const Item& b) {
+        constexpr int kNearRank[kLitPrograms] = {0, 1, 0, 2};   // by lit_ index: four taps, one, beyond the map
+        const bool groundA = a.ground && a.texture != 0, groundB = b.ground && b.texture != 0;
+        if (groundA != groundB) return groundB;
+        if (groundA && a.texture != b.texture) return a.texture < b.texture;
+        if (a.program != b.program) return kNearRank[a.program] < kNearRank[b.program];
+        if (groundA && a.mesh != b.mesh) return a.mesh < b.mesh;
+        Vec3 da = a.d->centre - eye, db = b.d->centre - eye;
+        return dot(da, da) < dot(db, db);
+    });
+    // A program's uniforms are set the first time it is used in the frame; after that, near to
+    // far switches between programs only select it.
+    std::array<std::array<bool, 2>, kLitPrograms> prepared{};
+    auto prepare = [&](size_t program, int textured) {
+        GlProgram& lit = lit_[program][static_cast<size_t>(textured)];
         lit.use();
+        if (prepared[program][static_cast<size_t>(textured)]) return;
+        prepared[program][static_cast<size_t>(textured)] = true;
         glUniformMatrix4fv(lit.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
         glUniformMatrix4fv(lit.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.data());
         glUniform3f(lit.uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
@@ -932,7 +935,7 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         size_t j = i;
         const bool textured = visible_[i].texture != 0;
         while (j < visible_.size() && visible_[j].program == visible_[i].program && (visible_[j].texture != 0) == textured) ++j;
-        prepare(lit_[static_cast<size_t>(visible_[i].program)][textured ? 1 : 0]);
+        prepare(static_cast<size_t>(visible_[i].program), textured ? 1 : 0);
         drawGroups(visible_, instanceVbo_, true, i, j);
         i = j;
     }
@@ -973,6 +976,7 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
+        prepare(static_cast<size_t>(nearProgram), 0);   // the sky's program is the one in use
         uploadInstances(transparent_, transparentVbo_);
         for (size_t i = 0; i < transparent_.size(); ++i) {
             // See-through textured shapes draw their plain colour.

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "front/window_game.h"
 #include "front/window_session.h"
+#include "platform/render.h"
 #include "platform/vehicle.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +75,38 @@ TEST(WindowEffects, SkidMarksAppearBehindASlidingCar) {
         EXPECT_LT(lighter, darker / 50);   // only darker (a stray edge pixel of the smoke aside)
         EXPECT_GT(rows / static_cast<double>(std::max<size_t>(darker, 1)), h * 0.4);
     }
+}
+
+// A see-through car (a ghost run) is drawn over the scene, not lost after the sky.
+TEST(WindowEffects, ASeeThroughCarShowsOverTheRoad) {
+    tv::testing::WindowGame game("ghost");
+    front::WindowOptions wo;
+    wo.pace = false;
+    wo.audio = false;
+    wo.fixedFrameSeconds = 1.0f / 30.0f;
+    ASSERT_EQ(game.open(wo), "");
+    ASSERT_EQ(game.run("set store LastGiftDateTime \"December 23, 2026\"\nwait 0.5\nexpect scene Garage\n"
+                       "click Button_Drive\nclick Button_DriftArena\nframes 4\nexpect scene DriftArena\nwait 1\n"), 0)
+        << game.err.str();
+    Object* car = game.session->engine().findShownWithTag("Player");
+    ASSERT_NE(car, nullptr);
+    auto setOpacity = [](auto& self, Object& o, float opacity) -> void {
+        if (auto* r = o.getComponent<Renderer>()) r->opacity = opacity;
+        for (int i = 0; i < o.childCount(); ++i) self(self, o.child(i), opacity);
+    };
+    std::vector<std::uint8_t> seeThrough, hidden;
+    int w = 0, h = 0;
+    setOpacity(setOpacity, *car, 0.4f);
+    ASSERT_TRUE(game.window->capture(seeThrough, w, h));
+    setOpacity(setOpacity, *car, 0.0f);
+    ASSERT_TRUE(game.window->capture(hidden, w, h));
+    ASSERT_EQ(seeThrough.size(), hidden.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < seeThrough.size(); i += 3) {
+        const int a = seeThrough[i] + seeThrough[i + 1] + seeThrough[i + 2], b = hidden[i] + hidden[i + 1] + hidden[i + 2];
+        if (std::abs(a - b) > 24) ++changed;
+    }
+    EXPECT_GT(changed, static_cast<size_t>(w * h / 100)) << "the car's see-through body covers part of the view";
 }
 
 } // namespace
