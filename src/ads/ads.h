@@ -20,8 +20,8 @@ public:
     void showrewarded();               ///< the watch-video button: shows a rewarded video if one is ready
     void paraeklerr();                 ///< offered to the scenes; has no effect
 
-    /// The rewarded-video event handler. Runs on the ad service's thread, so it only marks the
-    /// reward in the store and asks for the next video; the money is credited by onUpdate.
+    /// The rewarded-video event handler. Runs in the ad service's own context, so it only marks
+    /// the reward in the store and asks for the next video; the money is credited by onUpdate.
     static void rewardedVideoEvent(const std::string& rewardedUnitId, const std::string& event,
                                    const std::string& message);
 };

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <thread>
 
@@ -101,14 +100,10 @@ bool WindowSession::open(const WindowOptions& options, std::string& error) {
     // (the loading scene's short wait passes while the window and its drawing start up).
     lastStart_ = std::chrono::steady_clock::now();
     opened_ = true;
-    // The font's glyphs are packed on a thread of their own while the window and its driver start.
-    std::string fontError;
-    auto fontPacked = std::async(std::launch::async, [this, file = defaultFontPath(), &fontError] { return font_.load(file, fontError); });
+    // The font's glyphs are packed here, on the one thread the game has (a browser page has no
+    // other), before the window opens: a font that cannot be read opens no window.
+    if (!font_.load(defaultFontPath(), error)) return false;
     if (!openWindow(options, error)) return false;
-    if (!fontPacked.get()) {
-        error = fontError;
-        return false;
-    }
     scene_ = std::make_unique<SceneRenderer>();
     ui_ = std::make_unique<UiRenderer>();
     {

@@ -13,7 +13,7 @@ struct AdProperties {
     int appVolume = 100;
 };
 
-/// Interstitial and rewarded-video adverts. Reward events arrive on the service's own thread.
+/// Interstitial and rewarded-video adverts. Reward events arrive later, outside the call that caused them.
 class AdService {
 public:
     static constexpr const char* kRewardEvent = "onRewarded"; ///< event name that grants a reward

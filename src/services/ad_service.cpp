@@ -1,6 +1,6 @@
 // The local ad service. Ads load on the service's own clock (tickAdService), a shown ad is an
 // overlay that the engine draws and the player closes, and the rewarded-video events reach
-// their handlers on the service's thread, in the order they happened.
+// their handlers in the frame loop's delivery slice (drainAdEvents), in the order they happened.
 #include <exception>
 
 #include "platform/app.h"
@@ -8,24 +8,25 @@
 
 namespace tv {
 
-LocalAdService::LocalAdService() {
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
-}
-
 LocalAdService::~LocalAdService() { shutdown(); }
 
-// [Event thread]
-void LocalAdService::run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) break; // stopping, and everything queued was delivered
+// [Delivery]
+// One thread runs everything, so that the game builds for hosts without threads. An event is
+// never handed to a handler inside the service call that caused it: it waits in the queue for
+// the frame loop's delivery slice, where handlers may call the service again (the next video's
+// request) and events they cause are delivered in the same slice, in order.
+void LocalAdService::post(std::string name, std::string message) {
+    if (stopped_) return;
+    queue_.push_back({std::move(name), std::move(message)});
+}
+
+void LocalAdService::drain() {
+    if (delivering_) return; // a handler asked: its own events follow once it returns
+    delivering_ = true;
+    while (!queue_.empty()) {
         Event event = std::move(queue_.front());
         queue_.pop_front();
-        delivering_ = true;
-        auto handlers = handlers_;
-        lock.unlock();
+        auto handlers = handlers_; // a handler may subscribe another
         for (auto& handler : handlers) {
             try {
                 handler(event.name, event.message);
@@ -35,49 +36,27 @@ void LocalAdService::run() {
                 logLine("ads: a rewarded-video event handler failed on " + event.name);
             }
         }
-        lock.lock();
-        delivering_ = false;
-        if (queue_.empty()) drained_.notify_all();
     }
-    running_ = false;
-    drained_.notify_all();
-}
-
-void LocalAdService::post(std::string name, std::string message) {
-    if (!running_ || stopping_) return;
-    queue_.push_back({std::move(name), std::move(message)});
-    wake_.notify_one();
-}
-
-void LocalAdService::drain() {
-    if (std::this_thread::get_id() == thread_.get_id()) return;
-    std::unique_lock lock(mutex_);
-    drained_.wait(lock, [this] { return !running_ || (queue_.empty() && !delivering_); });
+    delivering_ = false;
 }
 
 void LocalAdService::shutdown() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!thread_.joinable()) return;
-        if (std::this_thread::get_id() == thread_.get_id()) {
-            logLine("ads: the service cannot be shut down from its own event thread");
-            return;
-        }
-        stopping_ = true;
+    if (stopped_) return;
+    if (delivering_) {
+        logLine("ads: the service cannot be shut down from one of its event handlers");
+        return;
     }
-    wake_.notify_all();
-    thread_.join();
+    drain();
+    stopped_ = true;
 }
 
 // [AdService]
 void LocalAdService::subscribeRewardedEvents(EventHandler handler) {
     if (!handler) return;
-    std::lock_guard lock(mutex_);
     handlers_.push_back(std::move(handler));
 }
 
 void LocalAdService::initialize(const std::string& appId, const AdProperties& properties) {
-    std::lock_guard lock(mutex_);
     appId_ = appId;
     properties_ = properties;
     initialized_ = true;
@@ -97,22 +76,18 @@ bool LocalAdService::request(Slot& slot, const std::string& adUnitId, const char
 }
 
 void LocalAdService::requestRewardedVideo(const std::string& adUnitId) {
-    std::lock_guard lock(mutex_);
     if (request(rewarded_, adUnitId, "a rewarded video") && rewarded_.loadLeft <= 0.0) advance(0.0);
 }
 
 void LocalAdService::requestInterstitial(const std::string& adUnitId) {
-    std::lock_guard lock(mutex_);
     if (request(interstitial_, adUnitId, "an interstitial") && interstitial_.loadLeft <= 0.0) advance(0.0);
 }
 
 bool LocalAdService::isInterstitialReady() {
-    std::lock_guard lock(mutex_);
     return interstitial_.state == Slot::State::ready;
 }
 
 bool LocalAdService::isRewardedVideoReady() {
-    std::lock_guard lock(mutex_);
     return rewarded_.state == Slot::State::ready;
 }
 
@@ -129,14 +104,12 @@ bool LocalAdService::showable(const Slot& slot, const char* what) {
 }
 
 void LocalAdService::showInterstitial() {
-    std::lock_guard lock(mutex_);
     if (!showable(interstitial_, "interstitial")) return;
     interstitial_ = {};
     overlay_ = {true, false, 0.0};
 }
 
 void LocalAdService::showRewardedVideo() {
-    std::lock_guard lock(mutex_);
     if (!showable(rewarded_, "rewarded video")) return;
     std::string unit = rewarded_.adUnitId;
     rewarded_ = {};
@@ -148,17 +121,14 @@ void LocalAdService::showRewardedVideo() {
 
 // [Control]
 void LocalAdService::setSettings(AdSettings settings) {
-    std::lock_guard lock(mutex_);
     settings_ = settings;
 }
 
-AdSettings LocalAdService::settings() {
-    std::lock_guard lock(mutex_);
+AdSettings LocalAdService::settings() const {
     return settings_;
 }
 
 void LocalAdService::tick(double unscaledSeconds) {
-    std::lock_guard lock(mutex_);
     advance(unscaledSeconds > 0.0 ? unscaledSeconds : 0.0);
 }
 
@@ -186,13 +156,11 @@ void LocalAdService::advance(double dt) {
     }
 }
 
-AdOverlayState LocalAdService::overlay() {
-    std::lock_guard lock(mutex_);
+AdOverlayState LocalAdService::overlay() const {
     return overlay_;
 }
 
 void LocalAdService::closeOverlay() {
-    std::lock_guard lock(mutex_);
     if (!overlay_.showing) return;
     if (overlay_.rewarded) post("onAdClosed", videoEarned_ ? "completed" : "skipped");
     overlay_ = {};

@@ -1,11 +1,9 @@
-// The local ad service: loads and plays ads on its own clock and delivers the rewarded-video
-// events from a thread of its own, as an outside advertising service does.
+// The local ad service: loads and plays ads on its own clock and queues the rewarded-video
+// events, which reach their handlers in a delivery slice of the frame loop (drain), outside
+// the call that caused them, as an outside service's callbacks arrive in a context of their own.
 #pragma once
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/services.h"
@@ -15,8 +13,8 @@ namespace tv {
 
 class LocalAdService final : public AdService {
 public:
-    LocalAdService();
-    ~LocalAdService() override;   ///< delivers what is queued and joins the thread
+    LocalAdService() = default;
+    ~LocalAdService() override;   ///< delivers what is queued
     LocalAdService(const LocalAdService&) = delete;
     LocalAdService& operator=(const LocalAdService&) = delete;
 
@@ -30,13 +28,13 @@ public:
     void showRewardedVideo() override;
 
     void setSettings(AdSettings settings);
-    AdSettings settings();
+    AdSettings settings() const;
     void tick(double unscaledSeconds);   ///< see tickAdService
-    AdOverlayState overlay();
+    AdOverlayState overlay() const;
     void closeOverlay();
     void drain();                        ///< see drainAdEvents
     void shutdown();                     ///< see shutdownAdService
-    std::thread::id threadId() const { return thread_.get_id(); }
+    std::size_t queuedEvents() const { return queue_.size(); } ///< posted, not yet delivered
 
 private:
     /// One ad format's slot: empty, loading, or loaded and ready to show.
@@ -50,17 +48,13 @@ private:
         std::string name, message;
     };
     bool request(Slot& slot, const std::string& adUnitId, const char* what);
-    void post(std::string name, std::string message);   // needs mutex_ held
-    void advance(double seconds);                        // needs mutex_ held
-    bool showable(const Slot& slot, const char* what);   // needs mutex_ held; logs why not
-    void run();
+    void post(std::string name, std::string message);
+    void advance(double seconds);
+    bool showable(const Slot& slot, const char* what); // logs why not
 
-    std::mutex mutex_;
-    std::condition_variable wake_;      // the thread: an event was queued, or stop
-    std::condition_variable drained_;   // drain(): the queue ran empty
     std::deque<Event> queue_;
-    bool delivering_ = false;
-    bool stopping_ = false;
+    bool delivering_ = false;           // drain() is running the handlers
+    bool stopped_ = false;              // shut down: later events are dropped
     std::vector<EventHandler> handlers_;
 
     AdSettings settings_;
@@ -71,8 +65,6 @@ private:
     AdOverlayState overlay_;
     bool videoEarned_ = false;          // the showing rewarded video has given its reward
     int rewardCount_ = 0;               // rewards given in this run, the onRewarded message
-    bool running_ = false;              // the thread delivers events
-    std::thread thread_;
 };
 
 LocalAdService& localAdService();   ///< the one shared service (adService() returns it)

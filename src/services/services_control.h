@@ -37,11 +37,12 @@ AdOverlayState adOverlay();
 /// earns nothing.
 void closeAdOverlay();
 
-/// Waits until every queued ad event has reached its handlers (tests and the console use it
-/// for repeatable runs). Returns at once when called on the service's own thread.
+/// Hands every queued ad event to its handlers, in order, with the events they cause; the
+/// frame loop calls it once a frame before the game's updates. Returns at once when called
+/// from a handler.
 void drainAdEvents();
-/// Delivers the queued events and stops the service's thread; call before the store closes.
-/// Later events are dropped.
+/// Delivers the queued events and stops the service; call before the store closes. Later
+/// events are dropped.
 void shutdownAdService();
 
 } // namespace tv

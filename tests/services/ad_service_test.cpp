@@ -1,9 +1,6 @@
 // The local ad service: loading on its own clock, the overlay, and the rewarded-video events
-// delivered on the service's thread.
+// delivered in the frame loop's delivery slice, never inside the call that caused them.
 #include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +11,6 @@ namespace {
 
 struct Received {
     std::string event, message;
-    std::thread::id thread;
 };
 
 /// A fresh service with a handler that records every event it receives.
@@ -23,13 +19,11 @@ protected:
     void SetUp() override {
         service_.setSettings({.fill = true, .loadSeconds = 2.0, .videoSeconds = 5.0});
         service_.subscribeRewardedEvents([this](const std::string& event, const std::string& message) {
-            std::lock_guard lock(mutex_);
-            received_.push_back({event, message, std::this_thread::get_id()});
+            received_.push_back({event, message});
         });
     }
     std::vector<std::string> events() {
         service_.drain();
-        std::lock_guard lock(mutex_);
         std::vector<std::string> out;
         for (auto& r : received_) out.push_back(r.event + "(" + r.message + ")");
         return out;
@@ -42,7 +36,6 @@ protected:
     }
 
     LocalAdService service_;
-    std::mutex mutex_;
     std::vector<Received> received_;
 };
 
@@ -82,7 +75,7 @@ TEST_F(AdServiceTest, WithoutFillNothingIsEverReady) {
     EXPECT_EQ(events(), (std::vector<std::string>{"onAdFailedToLoad(no fill)"}));
 }
 
-TEST_F(AdServiceTest, AWatchedVideoRewardsOnTheServiceThread) {
+TEST_F(AdServiceTest, AWatchedVideoRewardsInTheDeliverySlice) {
     loadRewardedVideo();
     service_.showRewardedVideo();
     EXPECT_FALSE(service_.isRewardedVideoReady());
@@ -94,17 +87,14 @@ TEST_F(AdServiceTest, AWatchedVideoRewardsOnTheServiceThread) {
     service_.tick(4.9);
     EXPECT_EQ(events(), (std::vector<std::string>{"onAdLoaded(video-unit)", "onAdOpened(video-unit)"}));
     service_.tick(0.2);
+    EXPECT_EQ(received_.size(), 2u) << "the reward reached a handler inside the service's tick";
+    EXPECT_EQ(service_.queuedEvents(), 1u);
     EXPECT_DOUBLE_EQ(service_.overlay().secondsLeft, 0.0);
     EXPECT_TRUE(service_.overlay().showing); // the player closes it
     service_.closeOverlay();
     EXPECT_FALSE(service_.overlay().showing);
     EXPECT_EQ(events(), (std::vector<std::string>{"onAdLoaded(video-unit)", "onAdOpened(video-unit)",
                                                   "onRewarded(1)", "onAdClosed(completed)"}));
-    std::lock_guard lock(mutex_);
-    for (auto& r : received_) {
-        EXPECT_NE(r.thread, std::this_thread::get_id()) << r.event;
-        EXPECT_EQ(r.thread, service_.threadId()) << r.event;
-    }
 }
 
 TEST_F(AdServiceTest, ClosingTheVideoEarlyGivesNoReward) {
@@ -136,7 +126,7 @@ TEST_F(AdServiceTest, InterstitialShowsUntilClosed) {
     EXPECT_TRUE(events().empty()); // interstitials send no rewarded-video events
 }
 
-TEST_F(AdServiceTest, HandlersMayRequestTheNextVideoFromTheServiceThread) {
+TEST_F(AdServiceTest, HandlersMayRequestTheNextVideoWhileEventsAreDelivered) {
     service_.subscribeRewardedEvents([this](const std::string& event, const std::string&) {
         if (event == AdService::kRewardEvent) service_.requestRewardedVideo("video-unit");
     });
@@ -154,6 +144,25 @@ TEST_F(AdServiceTest, HandlersMayRequestTheNextVideoFromTheServiceThread) {
     EXPECT_EQ(std::count(got.begin(), got.end(), "onAdLoaded(video-unit)"), 4);
 }
 
+TEST_F(AdServiceTest, EventsCausedByAHandlerFollowInTheSameSlice) {
+    service_.setSettings({.fill = true, .loadSeconds = 0.0, .videoSeconds = 1.0});
+    int nested = 0;
+    service_.subscribeRewardedEvents([this, &nested](const std::string& event, const std::string&) {
+        if (event != AdService::kRewardEvent) return;
+        service_.requestRewardedVideo("video-unit"); // loads at once: its event is queued
+        service_.drain();                            // from a handler: returns at once
+        nested = static_cast<int>(received_.size());
+    });
+    service_.initialize("app", {});
+    service_.requestRewardedVideo("video-unit");
+    service_.showRewardedVideo();
+    service_.tick(1.0);
+    EXPECT_EQ(events(), (std::vector<std::string>{"onAdLoaded(video-unit)", "onAdOpened(video-unit)",
+                                                  "onRewarded(1)", "onAdLoaded(video-unit)"}));
+    EXPECT_EQ(nested, 3); // the nested drain delivered nothing ahead of the handler's return
+    EXPECT_EQ(service_.queuedEvents(), 0u);
+}
+
 TEST_F(AdServiceTest, EverySubscriptionReceivesEachEvent) {
     int second = 0;
     service_.subscribeRewardedEvents([&second](const std::string&, const std::string&) { ++second; });
@@ -166,7 +175,7 @@ TEST_F(AdServiceTest, EverySubscriptionReceivesEachEvent) {
 
 TEST(SharedAdServiceTest, ControlFunctionsReachTheSharedService) {
     setAdSettings({.fill = true, .loadSeconds = 0.5, .videoSeconds = 1.0});
-    std::atomic<int> rewards = 0;
+    int rewards = 0;
     adService().subscribeRewardedEvents([&rewards](const std::string& event, const std::string&) {
         if (event == AdService::kRewardEvent) ++rewards;
     });
@@ -179,12 +188,13 @@ TEST(SharedAdServiceTest, ControlFunctionsReachTheSharedService) {
     tickAdService(1.0);
     closeAdOverlay();
     drainAdEvents();
-    EXPECT_EQ(rewards.load(), 1);
+    EXPECT_EQ(rewards, 1);
     EXPECT_FALSE(adOverlay().showing);
     shutdownAdService();
     adService().requestRewardedVideo("video-unit");
     tickAdService(1.0);
-    drainAdEvents(); // returns at once once the service has stopped
+    drainAdEvents();
+    EXPECT_EQ(rewards, 1); // the service has stopped: nothing more arrives
 }
 
 } // namespace
