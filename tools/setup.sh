@@ -1,13 +1,15 @@
 #!/bin/sh
 # Installs the Debian 12 packages the game and its tests need, skipping those already there.
 # As root it runs apt-get directly, otherwise through sudo; with neither it prints the
-# command to run and exits non-zero.
+# command to run and exits non-zero. With package names as arguments it installs those instead
+# (tests/web/run.sh: the browser tests' Chromium).
 set -eu
 
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 libsqlite3-dev sqlite3 libbullet-dev libcurl4-openssl-dev libicu-dev nlohmann-json3-dev libcli11-dev \
 libstb-dev libsdl2-dev libepoxy-dev libcpp-httplib-dev xvfb xauth libgl1-mesa-dri mesa-utils \
 fonts-dejavu-core desktop-file-utils appstream libtinygltf-dev libmeshoptimizer-dev"
+[ "$#" -eq 0 ] || PACKAGES="$*"
 
 missing=""
 for p in $PACKAGES; do
