@@ -271,8 +271,28 @@ Console::Console(Engine& engine, SqliteStore& store, std::ostream& out, ConsoleH
 }
 
 void Console::frames(long count) {
-    for (long i = 0; i < count && !engine_.quitRequested(); ++i) hooks_.runFrame();
+    auto done = std::make_shared<long>(0);
+    task_ = FrameTask{[this, count, done] {
+                          if (*done >= count || engine_.quitRequested()) return false;
+                          hooks_.runFrame();
+                          ++*done;
+                          return true;
+                      },
+                      nullptr};
+}
+
+bool Console::endTask(std::string& error) {
+    if (!task_) return true;
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        if (Clock::now() < task_->notBefore) std::this_thread::sleep_until(task_->notBefore);
+        if (!task_->step()) break;
+    }
+    FrameTask task = std::move(*task_);
+    task_.reset();
     if (engine_.quitRequested()) quit_ = true;
+    if (Clock::now() < task.notBefore) std::this_thread::sleep_until(task.notBefore);
+    return !task.end || task.end(error);
 }
 
 /// The handlers of the commands, one a command; each gets the words after checking their count.
@@ -299,8 +319,12 @@ struct ConsoleHandlers {
             return false;
         }
         double until = c.engine_.realTime() + s - 1e-6;
-        while (c.engine_.realTime() < until && !c.engine_.quitRequested()) c.hooks_.runFrame();
-        if (c.engine_.quitRequested()) c.quit_ = true;
+        c.task_ = Console::FrameTask{[&c, until] {
+                                         if (c.engine_.realTime() >= until || c.engine_.quitRequested()) return false;
+                                         c.hooks_.runFrame();
+                                         return true;
+                                     },
+                                     nullptr};
         return true;
     }
 
@@ -317,11 +341,15 @@ struct ConsoleHandlers {
         double step = c.engine_.options().frameTime > 0 ? c.engine_.options().frameTime : 1.0 / 30.0;
         long count = std::lround(s / step);
         auto begin = Clock::now();
-        for (long i = 1; i <= count && !c.engine_.quitRequested(); ++i) {
+        auto done = std::make_shared<long>(0);
+        c.task_ = Console::FrameTask{};
+        c.task_->step = [&c, count, step, begin, done] {
+            if (*done >= count || c.engine_.quitRequested()) return false;
             c.hooks_.runFrame();
-            std::this_thread::sleep_until(begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(i * step)));
-        }
-        if (c.engine_.quitRequested()) c.quit_ = true;
+            ++*done;
+            c.task_->notBefore = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(*done) * step));
+            return true;
+        };
         return true;
     }
 
@@ -340,20 +368,40 @@ struct ConsoleHandlers {
         double step = c.engine_.options().frameTime > 0 ? c.engine_.options().frameTime : 1.0 / 30.0;
         auto begin = Clock::now();
         auto deadline = begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
-        int running = 0;
-        for (long i = 1; !c.engine_.quitRequested(); ++i) {
+        // Frames while requests run, then (when none is left) the one more frame, then done.
+        struct State {
+            long frames = 0;
+            int running = 0;
+            bool settled = false, last = false;
+        };
+        auto state = std::make_shared<State>();
+        c.task_ = Console::FrameTask{};
+        c.task_->step = [&c, step, begin, deadline, state] {
+            if (c.engine_.quitRequested() || state->last) return false;
+            if (state->settled) {
+                state->last = true;
+                if (state->running > 0) return false;
+                c.hooks_.runFrame();
+                return true;
+            }
             c.hooks_.runFrame();
-            running = runningRequestCount();
-            if (running == 0 || Clock::now() >= deadline) break;
-            std::this_thread::sleep_until(std::min(deadline, begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(i * step))));
-        }
-        if (running == 0 && !c.engine_.quitRequested()) c.hooks_.runFrame();
-        if (c.engine_.quitRequested()) c.quit_ = true;
-        if (running > 0) {
-            error = "wait-network: " + std::to_string(running) + (running == 1 ? " request is" : " requests are") +
-                    " still running after " + w[1] + " seconds";
+            ++state->frames;
+            state->running = runningRequestCount();
+            if (state->running == 0 || Clock::now() >= deadline) {
+                state->settled = true;
+                c.task_->notBefore = {};
+            } else {
+                c.task_->notBefore = std::min(deadline, begin + std::chrono::duration_cast<Clock::duration>(
+                                                                    std::chrono::duration<double>(static_cast<double>(state->frames) * step)));
+            }
+            return true;
+        };
+        c.task_->end = [state, seconds = w[1]](std::string& e) {
+            if (state->running == 0) return true;
+            e = "wait-network: " + std::to_string(state->running) + (state->running == 1 ? " request is" : " requests are") +
+                " still running after " + seconds + " seconds";
             return false;
-        }
+        };
         return true;
     }
 
@@ -762,6 +810,14 @@ std::string nearestCommand(std::string_view name) {
 }
 
 bool Console::runLine(std::string_view line, std::string& error) {
+    if (!startLine(line, error)) {
+        task_.reset();
+        return false;
+    }
+    return endTask(error);
+}
+
+bool Console::startLine(std::string_view line, std::string& error) {
     CommandWords l;
     if (!splitCommand(line, l.words, l.quoted)) {
         error = "unterminated quote";
@@ -788,48 +844,102 @@ bool Console::runLine(std::string_view line, std::string& error) {
 // [SECTION] scripts
 
 int Console::runScript(std::istream& script, std::ostream& err) {
-    std::string line;
-    int number = 0;
-    while (!quit_) {
-        // A line is read up to its end or the length limit, never without bound.
-        line.clear();
-        bool ended = false, tooLong = false;
-        for (int ch; (ch = script.get()) != std::char_traits<char>::eof();) {
-            if (ch == '\n') {
-                ended = true;
-                break;
-            }
-            if (line.size() >= kMaxLineLength) {
-                tooLong = true;
-                break;
-            }
-            line += static_cast<char>(ch);
+    beginScript(script, err);
+    using Clock = std::chrono::steady_clock;
+    while (step())
+        if (task_ && Clock::now() < task_->notBefore) std::this_thread::sleep_until(task_->notBefore);
+    return result_;
+}
+
+void Console::beginScript(std::istream& script, std::ostream& err) {
+    script_ = &script;
+    err_ = &err;
+    number_ = 0;
+    result_ = 0;
+    scriptOver_ = false;
+    task_.reset();
+}
+
+bool Console::nextLine(std::string& line) {
+    // A line is read up to its end or the length limit, never without bound.
+    line.clear();
+    bool ended = false, tooLong = false;
+    for (int ch; (ch = script_->get()) != std::char_traits<char>::eof();) {
+        if (ch == '\n') {
+            ended = true;
+            break;
         }
-        if (!ended && !tooLong && line.empty()) break; // end of the script
-        ++number;
-        if (tooLong) {
-            err << "line " << number << ": longer than " << kMaxLineLength << " bytes\n";
-            return 1;
+        if (line.size() >= kMaxLineLength) {
+            tooLong = true;
+            break;
         }
-        std::string error;
+        line += static_cast<char>(ch);
+    }
+    if (!ended && !tooLong && line.empty()) {   // end of the script
+        if (script_->bad()) {
+            *err_ << "line " << number_ + 1 << ": the script cannot be read further\n";
+            result_ = 1;
+        }
+        return false;
+    }
+    ++number_;
+    if (tooLong) {
+        *err_ << "line " << number_ << ": longer than " << kMaxLineLength << " bytes\n";
+        result_ = 1;
+        return false;
+    }
+    return true;
+}
+
+bool Console::lineDone(bool ok, const std::string& error) {
+    out_.flush();
+    if (ok) return true;
+    // One line, whatever the script's words hold.
+    *err_ << "line " << number_ << ": " << escapeLogText(error) << "\n";
+    result_ = 1;
+    return false;
+}
+
+bool Console::step() {
+    using Clock = std::chrono::steady_clock;
+    if (scriptOver_) return false;
+    std::string error, line;
+    for (;;) {
+        if (task_) {
+            // The running command: its next frame when due, else its end.
+            if (Clock::now() < task_->notBefore) return true;
+            bool ok = true, more = false;
+            try {
+                more = task_->step();
+                if (!more) {
+                    FrameTask task = std::move(*task_);
+                    task_.reset();
+                    if (engine_.quitRequested()) quit_ = true;
+                    ok = !task.end || task.end(error);
+                    if (ok && Clock::now() < task.notBefore) task_ = FrameTask{[] { return false; }, nullptr, task.notBefore};
+                }
+            } catch (const std::exception& e) {
+                task_.reset();
+                ok = false;
+                error = std::string("internal error: ") + e.what();
+            }
+            if (more) return true;
+            if (!lineDone(ok, error)) break;
+            if (task_) return true;   // the pause after the command's last frame
+        }
+        if (quit_ || !nextLine(line)) break;
         bool ok = false;
         try {
-            ok = runLine(line, error);
+            ok = startLine(line, error);
         } catch (const std::exception& e) {
             error = std::string("internal error: ") + e.what();
         }
-        out_.flush();
-        if (!ok) {
-            // One line, whatever the script's words hold.
-            err << "line " << number << ": " << escapeLogText(error) << "\n";
-            return 1;
-        }
+        if (!ok) task_.reset();
+        if (!task_ && !lineDone(ok, error)) break;
     }
-    if (script.bad()) {
-        err << "line " << number + 1 << ": the script cannot be read further\n";
-        return 1;
-    }
-    return 0;
+    scriptOver_ = true;
+    task_.reset();
+    return false;
 }
 
 } // namespace tv

@@ -1,8 +1,10 @@
 // The automation console: runs scripted commands against the running game, headless or in
 // a window, and reports the first failure with its line number.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,12 +50,34 @@ public:
     bool runLine(std::string_view line, std::string& error);
     /// Runs a whole script; returns 0, or 1 after writing "line N: what failed" to err.
     int runScript(std::istream& script, std::ostream& err);
+    /// Starts a script that a frame loop runs in steps (the browser's, which cannot wait):
+    /// call step() once a frame. The script and err must outlive the run.
+    void beginScript(std::istream& script, std::ostream& err);
+    /// Runs the script's lines up to and including the next frame one of them runs, unless
+    /// that frame is not yet due (a command at the game's pace); false once the script is over.
+    bool step();
+    int scriptResult() const { return result_; }   ///< after the last step(): 0, or 1 for a failed line
     bool quitRequested() const { return quit_; }
     /// The longest script line read, in bytes; a longer line fails the script.
     static constexpr size_t kMaxLineLength = 64 * 1024;
 
 private:
     friend struct ConsoleHandlers;
+    /// What a command still runs over frames: step() runs the next frame, or returns false
+    /// (running none) once the command has none left; end() then tells whether it failed.
+    struct FrameTask {
+        std::function<bool()> step;
+        std::function<bool(std::string& error)> end;
+        std::chrono::steady_clock::time_point notBefore{};   ///< the next step's wall-clock time
+    };
+    /// Starts one command line: its checks and what it does at once; frames it runs are left in task_.
+    bool startLine(std::string_view line, std::string& error);
+    /// Ends the running task (if any); false with the failure in error.
+    bool endTask(std::string& error);
+    /// Reads the script's next line into line; false at its end or on a failure (result_ set).
+    bool nextLine(std::string& line);
+    /// Ends the script's current line: false (result_ set, failure written) when it failed.
+    bool lineDone(bool ok, const std::string& error);
     void frames(long count);
     Engine& engine_;
     SqliteStore& store_;
@@ -62,6 +86,13 @@ private:
     DriverInput drive_{};
     bool driving_ = false;
     bool quit_ = false;
+    std::optional<FrameTask> task_;
+    // The script begun by beginScript().
+    std::istream* script_ = nullptr;
+    std::ostream* err_ = nullptr;
+    int number_ = 0;
+    int result_ = 0;
+    bool scriptOver_ = true;
 };
 
 /// Splits a command line into words; double quotes group words (inside them `\"` is a quote,

@@ -5,7 +5,9 @@
 namespace tv::front {
 
 namespace {
-GLuint compile(GLenum kind, const char* source, std::string& log) {
+GLuint compile(GLenum kind, const char* text, std::string& log) {
+    const std::string forContext = glslForContext(text);
+    const char* source = forContext.c_str();
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);

@@ -1,6 +1,6 @@
 // A compiled OpenGL shader program; failures are reported as a sentence.
 #pragma once
-#include <epoxy/gl.h>
+#include "front/gl.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // own for glGenerateMipmap (one per texture format and kind), which costs far more at start-up
 // than averaging a few small pictures here.
 #pragma once
-#include <epoxy/gl.h>
+#include "front/gl.h"
 
 #include <cstdint>
 #include <vector>

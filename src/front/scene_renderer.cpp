@@ -573,7 +573,8 @@ void SceneRenderer::ensureShadowMap(int size) {
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
-        glDrawBuffer(GL_NONE);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);   // ES has only the plural form
         glReadBuffer(GL_NONE);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -747,10 +748,12 @@ Mat4 SceneRenderer::drawShadows(const SceneSnapshot& scene, const ViewPose& view
 // Copies a rectangle of texels of the still map into the map the scene is lit with.
 void SceneRenderer::copyShadowRect(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
-    if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image")) {
+#ifndef __EMSCRIPTEN__
+    if (hasGlCopyImage()) {
         glCopyImageSubData(stillTex_, GL_TEXTURE_2D, 0, x, y, 0, shadowTex_, GL_TEXTURE_2D, 0, x, y, 0, w, h, 1);
         return;
     }
+#endif
     glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
     glBlitFramebuffer(x, y, x + w, y + h, x, y, x + w, y + h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);

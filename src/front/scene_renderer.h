@@ -1,7 +1,7 @@
 // Draws the 3D scene with OpenGL 3.3: instanced shapes lit by the sun, shadow mapping whose
 // resolution follows the quality level, and the particles of the effects.
 #pragma once
-#include <epoxy/gl.h>
+#include "front/gl.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Draws the skid marks onto the road after the opaque scene: dark, soft-edged strips blended
 // over the ground, lifted a little against the depth test, fading with distance.
 #pragma once
-#include <epoxy/gl.h>
+#include "front/gl.h"
 
 #include <string>
 #include <vector>

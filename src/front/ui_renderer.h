@@ -1,7 +1,7 @@
 // Draws the interface over the 3D view: images and tints, texts, buttons with their pressed
 // and disabled looks, toggles, sliders, the colour picker, raw images, dashboard controls.
 #pragma once
-#include <epoxy/gl.h>
+#include "front/gl.h"
 
 #include <array>
 #include <functional>

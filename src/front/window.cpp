@@ -9,15 +9,24 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "front/window_session.h"
+#ifdef __EMSCRIPTEN__
+#include "web/page.h"
+#endif
 
 namespace tv {
 
 bool displayAvailable() {
+#ifdef __EMSCRIPTEN__
+    return true;   // the page's canvas
+#endif
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return (driver && *driver) || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
 int runWindowed(WindowRun& run) {
+#ifdef __EMSCRIPTEN__
+    return web::runInPage(run);   // the browser calls the frames
+#endif
     front::WindowSession window(run.engine);
     front::WindowOptions options;
     options.title = run.title;

@@ -69,9 +69,7 @@ bool WindowSession::openWindow(const WindowOptions& options, std::string& error)
     sdlStarted_ = true;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         logLine(std::string("front: no game controllers (") + SDL_GetError() + ")");
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    requestGlContext();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
@@ -86,12 +84,7 @@ bool WindowSession::openWindow(const WindowOptions& options, std::string& error)
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    if (epoxy_gl_version() < 33) {
-        error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-                std::to_string(epoxy_gl_version() % 10);
-        return false;
-    }
-    return true;
+    return glContextSufficient(error);
 }
 
 bool WindowSession::open(const WindowOptions& options, std::string& error) {
@@ -139,11 +132,13 @@ void WindowSession::frame() {
         if (engine_.graphics.neverSleep) SDL_DisableScreenSaver();
         else SDL_EnableScreenSaver();
     }
+#ifndef __EMSCRIPTEN__   // the browser calls each frame at its display's refresh
     const int interval = engine_.graphics.vSyncCount > 0 ? 1 : 0;
     if (interval != swapInterval_) {
         SDL_GL_SetSwapInterval(interval);
         swapInterval_ = interval;
     }
+#endif
     drawSeconds_ = 0;
     const std::string sceneBefore = engine_.sceneName();
     engine_.runFrame(dt);

@@ -6,21 +6,18 @@
 #include <mutex>
 
 #include <curl/curl.h>
-#include <stb_image.h>
 
-#include "net/net.h"
+#include "net/request_base.h"
 #include "platform/app.h"
-#include "platform/web.h"
 
 namespace tv {
 namespace {
 
-/// The multi handle and the limits. Made once and never destroyed: a request may be dropped
+/// The multi handle. Made once and never destroyed: a request may be dropped
 /// during static destruction, after any other static object is gone.
 struct Network {
     std::mutex mutex;
     CURLM* multi = nullptr;
-    NetLimits limits;
     int running = 0;   // easy handles in the multi handle
 
     Network() {
@@ -39,9 +36,9 @@ long toMilliseconds(double seconds) {
     return static_cast<long>(std::clamp(seconds, 0.001, 86400.0) * 1000.0);
 }
 
-class CurlRequest final : public WebRequest {
+class CurlRequest final : public net::RequestBase {
 public:
-    CurlRequest(std::string url, NetLimits limits) : url_(std::move(url)), limits_(limits) {}
+    CurlRequest(std::string url, NetLimits limits) : RequestBase(std::move(url), limits) {}
 
     ~CurlRequest() override {
         if (!easy_) return;
@@ -88,40 +85,21 @@ public:
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
         if (result != CURLE_OK) {
             if (overCap_ || result == CURLE_FILESIZE_EXCEEDED)
-                fail("answer larger than " + std::to_string(limits_.maxBodyBytes) + " bytes");
+                failOverCap(true);
             else
-                fail(errorText_[0] ? errorText_ : curl_easy_strerror(result));
+                fail(errorText_[0] ? errorText_ : curl_easy_strerror(result), true);
         } else if (status_ >= 400) {
-            fail("HTTP " + std::to_string(status_));
+            fail("HTTP " + std::to_string(status_), true);
         }
         detach(net);
         done_ = true;
-    }
-
-    bool isDone() const override { return done_; }
-    const std::optional<std::string>& error() const override { return error_; }
-    const std::string& text() const override { return body_; }
-    long status() const override { return status_; }
-
-    std::shared_ptr<Texture> texture() override {
-        if (!done_) return nullptr;
-        if (!decoded_) {
-            decoded_ = true;
-            texture_ = decode();
-        }
-        return texture_;
     }
 
 private:
     static size_t onData(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<CurlRequest*>(user);
         size_t length = size * count;
-        if (length > self->limits_.maxBodyBytes - std::min(self->body_.size(), self->limits_.maxBodyBytes)) {
-            self->overCap_ = true;
-            return 0; // curl ends the transfer with CURLE_WRITE_ERROR
-        }
-        self->body_.append(data, length);
-        return length;
+        return self->append(data, length) ? length : 0; // 0: curl ends the transfer with CURLE_WRITE_ERROR
     }
 
     void detach(Network& net) {
@@ -132,52 +110,8 @@ private:
         --net.running;
     }
 
-    void fail(std::string why) {
-        if (!error_) {
-            error_ = std::move(why);
-            logLine("net: GET " + url_ + ": " + *error_);
-        }
-        if (!easy_) done_ = true;
-    }
-
-    std::shared_ptr<Texture> decode() {
-        auto* bytes = reinterpret_cast<const stbi_uc*>(body_.data());
-        int length = static_cast<int>(std::min<size_t>(body_.size(), 0x7fffffff));
-        int width = 0, height = 0, channels = 0;
-        if (body_.empty() || !stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
-            fail(std::string("not an image: ") + (body_.empty() ? "empty answer" : stbi_failure_reason()));
-            return nullptr;
-        }
-        if (width > limits_.maxImageWidth || height > limits_.maxImageHeight) {
-            fail("image of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is larger than " +
-                 std::to_string(limits_.maxImageWidth) + "x" + std::to_string(limits_.maxImageHeight));
-            return nullptr;
-        }
-        stbi_set_flip_vertically_on_load_thread(0); // rows top to bottom, whatever the renderer set
-        stbi_uc* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
-        if (!pixels) {
-            fail(std::string("not an image: ") + stbi_failure_reason());
-            return nullptr;
-        }
-        auto texture = std::make_shared<Texture>();
-        texture->width = width;
-        texture->height = height;
-        texture->rgba.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-        stbi_image_free(pixels);
-        return texture;
-    }
-
-    std::string url_;
-    NetLimits limits_;
     CURL* easy_ = nullptr;
     char errorText_[CURL_ERROR_SIZE] = {};
-    std::string body_;
-    bool overCap_ = false;
-    bool done_ = false;
-    long status_ = 0;
-    std::optional<std::string> error_;
-    bool decoded_ = false;
-    std::shared_ptr<Texture> texture_;
 };
 
 } // namespace
@@ -186,18 +120,6 @@ std::shared_ptr<WebRequest> WebRequest::get(std::string url) {
     auto request = std::make_shared<CurlRequest>(std::move(url), netLimits());
     request->start();
     return request;
-}
-
-void setNetLimits(NetLimits limits) {
-    Network& net = network();
-    std::lock_guard lock(net.mutex);
-    net.limits = limits;
-}
-
-NetLimits netLimits() {
-    Network& net = network();
-    std::lock_guard lock(net.mutex);
-    return net.limits;
 }
 
 int runningRequestCount() {

@@ -235,6 +235,7 @@ struct SqliteStore::Impl {
     ChangeBatch batch;
     bool commitFailing = false;  ///< a failure is logged once until a commit succeeds again
     size_t unwritten = 0;        ///< changes the quit flush could not write
+    size_t committed = 0;        ///< transactions written since the store opened
     int folderLock = -1;         ///< the profile folder, opened and flock-ed for the store's life
 
     ~Impl() {
@@ -580,6 +581,7 @@ bool SqliteStore::Impl::commitLocked() {
 
     if (run()) {
         commitFailing = false;
+        ++committed;
         return true;
     }
     const std::string reason = db.message();
@@ -589,6 +591,11 @@ bool SqliteStore::Impl::commitLocked() {
         logLine("store: writing " + file.string() + " failed (" + reason + "); the changes stay in memory and are retried");
     commitFailing = true;
     return false;
+}
+
+size_t SqliteStore::committedBatches() const {
+    std::lock_guard lock(impl_->dbMutex);
+    return impl_->committed;
 }
 
 void SqliteStore::commitFrame() {

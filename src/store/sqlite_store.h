@@ -44,6 +44,7 @@ public:
     std::vector<StoreEntry> entries() const;  ///< every key, sorted by key
     const std::filesystem::path& file() const; ///< the database file
     size_t unwrittenChanges() const;          ///< changes the quit flush could not write (0 when all are on disk)
+    size_t committedBatches() const;          ///< batches of changes written since the store opened
 
 private:
     SqliteStore();

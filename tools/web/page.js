@@ -1,0 +1,179 @@
+// The page around the game: it checks that the browser can run it (WebGL 2), that no other
+// tab plays on the same profile (Web Locks, else a broadcast question), mounts the profile
+// folder on IndexedDB and reads it in before the game starts, syncs it after each batch of
+// writes and when the page is hidden or closed, and hands `?script=NAME` to the console.
+"use strict";
+(function () {
+  // The page's own sentences, in the page's language among English, German and Turkish.
+  const SENTENCES = {
+    en: {
+      noWebGL2: "This browser cannot show Torvaline: it needs WebGL 2.",
+      otherTab: "Torvaline is already open in another tab.",
+      noStorage: "This browser does not keep data for this page: your progress will not be kept.",
+      noLoad: "Torvaline could not be loaded. Check the connection and reload the page.",
+    },
+    de: {
+      noWebGL2: "Dieser Browser kann Torvaline nicht zeigen: Er braucht WebGL 2.",
+      otherTab: "Torvaline ist schon in einem anderen Tab geöffnet.",
+      noStorage: "Dieser Browser speichert für diese Seite nichts: Dein Fortschritt wird nicht behalten.",
+      noLoad: "Torvaline konnte nicht geladen werden. Prüfe die Verbindung und lade die Seite neu.",
+    },
+    tr: {
+      noWebGL2: "Bu tarayıcı Torvaline'i gösteremiyor: WebGL 2 gerekiyor.",
+      otherTab: "Torvaline başka bir sekmede zaten açık.",
+      noStorage: "Bu tarayıcı bu sayfa için veri saklamıyor: ilerlemen kaydedilmeyecek.",
+      noLoad: "Torvaline yüklenemedi. Bağlantıyı kontrol edip sayfayı yenile.",
+    },
+  };
+  const languages = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || "en"];
+  let lang = "en";
+  for (const l of languages) {
+    const code = String(l).slice(0, 2).toLowerCase();
+    if (SENTENCES[code]) { lang = code; break; }
+  }
+  document.documentElement.lang = lang;
+  const say = (key) => SENTENCES[lang][key];
+  const canvas = document.getElementById("canvas");
+
+  function notice(key) {   // the game does not run: one sentence instead
+    const n = document.getElementById("notice");
+    n.textContent = say(key);
+    n.dataset.reason = key;
+    n.hidden = false;
+    canvas.hidden = true;
+  }
+  function banner(key) {   // the game runs: a sentence over it for a while
+    const b = document.getElementById("banner");
+    b.textContent = say(key);
+    b.dataset.reason = key;
+    b.hidden = false;
+    setTimeout(() => { b.hidden = true; }, 8000);
+  }
+
+  function hasWebGL2() {
+    try {
+      return !!document.createElement("canvas").getContext("webgl2");
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // Resolves true when this tab may play on the profile; the tab keeps it while it lives.
+  function claimProfile() {
+    const name = "torvaline-profile";
+    if (navigator.locks && navigator.locks.request) {
+      return new Promise((resolve) => {
+        navigator.locks.request(name, { ifAvailable: true }, (lock) => {
+          resolve(!!lock);
+          return lock ? new Promise(() => {}) : undefined;   // held until the tab goes
+        }).catch(() => resolve(true));
+      });
+    }
+    // Without Web Locks (a page that is not a secure context): ask the other tabs.
+    if (!window.BroadcastChannel) return Promise.resolve(true);
+    const channel = new BroadcastChannel(name);
+    return new Promise((resolve) => {
+      let answered = false;
+      channel.onmessage = (e) => { if (e.data === "playing") answered = true; };
+      channel.postMessage("anyone");
+      setTimeout(() => {
+        if (answered) return resolve(false);
+        channel.onmessage = (e) => { if (e.data === "anyone") channel.postMessage("playing"); };
+        resolve(true);
+      }, 400);
+    });
+  }
+
+  // ?script=NAME: a console script from this page's own origin.
+  async function consoleScript() {
+    const name = new URLSearchParams(location.search).get("script");
+    if (!name) return null;
+    const url = new URL(name, location.href);
+    if (url.origin !== location.origin) {
+      console.error("console: --script " + name + ": only a script of this site is run");
+      return null;
+    }
+    try {
+      const response = await fetch(url, { cache: "no-store" });
+      if (!response.ok) throw new Error("HTTP " + response.status);
+      return await response.text();
+    } catch (e) {
+      console.error("console: --script " + name + ": cannot be fetched (" + e.message + ")");
+      return null;
+    }
+  }
+
+  async function start() {
+    if (!hasWebGL2()) return notice("noWebGL2");
+    if (!(await claimProfile())) return notice("otherTab");
+    const script = await consoleScript();
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+
+    const args = ["--profile", "/profile"];
+    if (script !== null) args.push("--script", "/console.tvs");
+    let keeping = true;        // the profile goes to IndexedDB
+    let syncing = false, again = false;
+    function sync() {
+      if (!keeping) return;
+      if (syncing) { again = true; return; }
+      syncing = true;
+      Module.FS.syncfs(false, (err) => {
+        syncing = false;
+        if (err) {
+          keeping = false;
+          console.error("store: the profile could not be kept in the browser's storage: " + err);
+          banner("noStorage");
+          return;
+        }
+        if (again) { again = false; sync(); }
+      });
+    }
+
+    window.Module = {
+      canvas: canvas,
+      arguments: args,
+      print: (line) => console.log(line),
+      printErr: (line) => console.warn(line),
+      preRun: [function () {
+        const FS = Module.FS;
+        FS.mkdir("/profile");
+        if (script !== null) FS.writeFile("/console.tvs", script);
+        Module.ENV.ICU_DATA = "/icu";
+        try {
+          FS.mount(Module.IDBFS, {}, "/profile");
+        } catch (e) {
+          keeping = false;
+        }
+        if (!keeping) return banner("noStorage");
+        Module.addRunDependency("profile");
+        FS.syncfs(true, (err) => {
+          if (err) {
+            // Storage refused (private mode, no quota): the game plays on a folder in memory.
+            keeping = false;
+            console.warn("store: the browser's storage refused the profile: " + err);
+            try { FS.unmount("/profile"); } catch (e) { /* never mounted */ }
+            banner("noStorage");
+          }
+          Module.removeRunDependency("profile");
+        });
+      }],
+      torvalineSync: sync,
+      torvalineScriptDone: (result) => {
+        window.torvalineScript = { done: true, result: result };
+        window.dispatchEvent(new CustomEvent("torvaline-script-done", { detail: result }));
+      },
+      torvalineQuit: () => { window.torvalineQuit = true; },
+      onAbort: () => notice("noLoad"),
+    };
+    // Hidden or closed: the profile is written as at a clean quit and synced.
+    const hidden = () => { if (Module._torvaline_page_hidden && Module.calledRun) Module._torvaline_page_hidden(); };
+    document.addEventListener("visibilitychange", () => { if (document.visibilityState === "hidden") hidden(); });
+    window.addEventListener("pagehide", hidden);
+
+    const s = document.createElement("script");
+    s.src = "torvaline.js";
+    s.onerror = () => notice("noLoad");
+    document.body.appendChild(s);
+  }
+  start();
+})();
