@@ -33,7 +33,14 @@ bool Mixer::open() {
     }
     rate_ = have.freq;
     // The music is the first thing a start plays; it is made beside the window's first frames.
+#ifdef __EMSCRIPTEN__
+    // The browser build has no second thread: the music is made here, before the first frame.
+    std::promise<Clip> made;
+    made.set_value(synthesize(Sound::Music, rate_));
+    music_ = made.get_future();
+#else
     music_ = std::async(std::launch::async, [rate = rate_] { return synthesize(Sound::Music, rate); });
+#endif
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }

@@ -137,9 +137,12 @@ build_icu() {
   src=$1/src/source; prefix=$2
   # ICU's configure refuses the wasm target: a native build provides its tools, and the
   # library is cross-built as if for 32-bit Linux.
-  mkdir -p "$1/native" "$1/wasm"
-  (cd "$1/native" && "$src/configure" --disable-tests --disable-samples >"$1/native-configure.log" 2>&1 \
-     && make -j "$JOBS" >"$1/native-build.log" 2>&1) || { tail -30 "$1/native-build.log"; return 1; }
+  mkdir -p "$1/native" "$1/wasm/lib" "$1/wasm/bin"
+  if [ ! -f "$1/native/.done" ]; then
+    (cd "$1/native" && "$src/configure" --disable-tests --disable-samples >"$1/native-configure.log" 2>&1 \
+       && make -j "$JOBS" >"$1/native-build.log" 2>&1) || { tail -30 "$1/native-build.log"; return 1; }
+    touch "$1/native/.done"
+  fi
   (cd "$1/wasm" && CFLAGS="$EMCFLAGS" CXXFLAGS="$EMCFLAGS" emconfigure "$src/configure" --host=i686-pc-linux-gnu \
      --with-cross-build="$1/native" --enable-static --disable-shared --disable-tools --disable-tests \
      --disable-samples --disable-extras --disable-icuio --disable-layoutex --disable-dyload \
@@ -151,17 +154,20 @@ build_icu() {
   cp "$1/wasm/lib/libicuuc.a" "$1/wasm/lib/libicui18n.a" "$prefix/lib/"
   cp "$1/wasm/stubdata/libicudata.a" "$prefix/lib/" 2>/dev/null || cp "$1/wasm/lib/libicudata.a" "$prefix/lib/"
   cp "$src"/common/unicode/*.h "$src"/i18n/unicode/*.h "$prefix/include/unicode/"
-  # The data: the full archive without the locales the game never shows (it keeps the
-  # root, English, German, Turkish and French trees and everything not per locale).
+  # The data: the archive without what the game never asks for: the locales it does not show
+  # (it keeps root, English, German, Turkish and French and what is not per locale), break
+  # rules, collation, transliteration, currencies, units, spelled-out numbers and converters
+  # (it speaks UTF-8 only). About 2 MB of 31.
   dat=$(ls "$src"/data/in/icudt*l.dat | head -1)
   name=$(basename "$dat" .dat)
   icupkg="$1/native/bin/icupkg"
   LD_LIBRARY_PATH="$1/native/lib" "$icupkg" -l "$dat" > "$1/items.txt"
-  grep -E '(^|/)[a-z]{2,3}(_[A-Za-z0-9]+)*\.res$' "$1/items.txt" \
-    | grep -vE '(^|/)(root|en|de|tr|fr|pool|res_index|supplementalData|metaZones|timezoneTypes|windowsZones|keyTypeData|likelySubtags|numberingSystems|plurals|dayPeriods|genderList|grammaticalFeatures|units|currencyNumericCodes|icuver|icustd|zoneinfo64|tzdbNames|langInfo|pluralRanges)(_[A-Za-z0-9]+)*\.res$' \
-    > "$1/drop.txt" || true
-  cp "$dat" "$1/trim.dat"
-  LD_LIBRARY_PATH="$1/native/lib" "$icupkg" -r "$1/drop.txt" "$1/trim.dat" "$prefix/share/$name.dat" >/dev/null
+  keep='(root|en|de|tr|fr|pool|res_index|supplementalData|metaZones|timezoneTypes|windowsZones|keyTypeData|likelySubtags|numberingSystems|plurals|dayPeriods|genderList|grammaticalFeatures|units|currencyNumericCodes|icuver|icustd|zoneinfo64|tzdbNames|langInfo|pluralRanges)'
+  { grep -E '(^|/)[a-z]{2,3}(_[A-Za-z0-9]*)*\.res$' "$1/items.txt" | grep -vE "(^|/)$keep(_[A-Za-z0-9]*)*\.res$"
+    grep -E '^(brkitr|coll|translit|curr|unit|rbnf)/|\.cnv$|^unames\.icu$|^confusables|\.spp$' "$1/items.txt"
+  } | sort -u > "$1/drop.txt"
+  mkdir -p "$1/trim" && cp "$dat" "$1/trim/$name.dat"
+  LD_LIBRARY_PATH="$1/native/lib" "$icupkg" -r "$1/drop.txt" "$1/trim/$name.dat" "$prefix/share/$name.dat" >/dev/null
 }
 # Headers of the header-only libraries, copied from Debian's -dev packages into a folder of
 # their own (the system's /usr/include must not be on a wasm compile's path).
@@ -179,7 +185,8 @@ lib() {   # lib NAME SOURCE-PACKAGE
   if [ ! -f "$prefix/.done" ]; then
     say "building $1 $ver from the source package $2"
     t0=$(date +%s)
-    rm -rf "$prefix" "$CACHE/work/$key" && mkdir -p "$CACHE/work/$key"
+    # A build cut short goes on where it stopped (its work folder stays until it succeeds).
+    rm -rf "$prefix" && mkdir -p "$CACHE/work/$key"
     unpack "$2" "$ver" "$CACHE/work/$key/src"
     "build_$1" "$CACHE/work/$key" "$prefix"
     touch "$prefix/.done"
@@ -205,4 +212,6 @@ emcmake cmake -S "$ROOT" -B "$OUT/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTORVALINE_WEB_DEPS="$PREFIXES" -DTORVALINE_WEB_SITE="$OUT/site" >"$OUT/configure.log" 2>&1 \
   || { cat "$OUT/configure.log"; exit 1; }
 cmake --build "$OUT/build" -j "$JOBS" --target torvaline_web
+# The service worker's list of the site's files and their version.
+sh "$ROOT/tools/web/precache.sh" "$OUT/site"
 say "site in $OUT/site ($(( $(date +%s) - start )) s)"
