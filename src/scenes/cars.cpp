@@ -87,7 +87,8 @@ tv::Object& modelled(tv::Object& o, std::string_view model, std::string node, co
 // Variant 1 is a low lip on the boot, variant 2 a wing on two posts, variant 3 a tall wing
 // with end plates; each uses both spoiler materials (blade and supports).
 // "Blade" draws the blade in the first spoiler material, "Supports" what holds it in the second;
-// their plain shapes are the blade and a post.
+// their plain shapes are the blade and a post. The model file's blade and supports nodes lie
+// round these same anchors (tools/models/make_cars.py), as a node drawn here is moved by them.
 void buildSpoilerVariant(tv::Object& variant, int which, const ModelShape& s, const CarMaterials& m) {
     const float top = s.bodyY + s.body.y * 0.5f;
     const float rear = -s.body.z * 0.5f + 0.25f;

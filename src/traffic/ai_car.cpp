@@ -67,7 +67,9 @@ void buildAiCar(Object& root, const CarLooks& looks, int paint) {
     const auto& body = looks.paints[static_cast<size_t>(paint) % looks.paints.size()];
     // The everyday body models of the player's cars, painted; a plain box should a file not do.
     static constexpr const char* kModels[] = {"sedan.glb", "hatch.glb", "wagon.glb", "suv.glb", "pickup.glb"};
-    part(Shape::Box, {1.8f, 1.2f, 4.3f}, {0, 0.9f, 0}, body);
+    // The model stands on the car's origin (the lane); the plain box, centred there too, shows
+    // its upper 1.2 m above the road.
+    part(Shape::Box, {1.8f, 2.4f, 4.3f}, {}, body);
     Renderer& model = *root.getComponent<Renderer>();
     model.model = kModels[static_cast<size_t>(paint) % std::size(kModels)];
     model.modelNode = "Car";

@@ -4,10 +4,12 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "config/config.h"
 #include "engine/engine.h"
@@ -16,6 +18,9 @@
 #include "front/scene_gather.h"
 #include "platform/app.h"
 #include "platform/scene.h"
+#include "scenes/cars.h"
+#include "traffic/ai_car.h"
+#include "vehicle/game_cars.h"
 
 using namespace tv;
 using namespace tv::front;
@@ -261,6 +266,105 @@ TEST_F(ModelTest, ACarBodyFarAwayIsDrawnWithFewerTrianglesAndTheSameOutline) {
     EXPECT_NE(middle, body->mesh);
     EXPECT_NE(middle, far);
     EXPECT_GT(library.mesh(middle).indices.size(), coarse.indices.size());
+}
+
+// Where each part drawn from the models lies, in its car's own space (the car's origin is on
+// the ground under its middle, +z forward): the bounds of every drawn vertex, by part name.
+struct PartBounds {
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    void add(Vec3 p) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    void add(const PartBounds& b) {
+        add(b.lo);
+        add(b.hi);
+    }
+};
+
+std::map<std::string, PartBounds> drawnParts(const SceneSnapshot& snapshot, const ModelLibrary& library, const Object& car) {
+    const Quat back = inverse(car.rotation());
+    std::map<std::string, PartBounds> parts;
+    for (const DrawInstance& d : snapshot.instances) {
+        if (d.mesh < 0) continue;
+        const auto* r = static_cast<const Renderer*>(d.source);
+        std::string name = r->object().name();
+        if (r->object().parent() && r->object().parent() != &car) name = r->object().parent()->name() + "/" + name;
+        for (const MeshVertex& v : library.mesh(d.mesh).vertices)
+            parts[name].add(rotate(back, transformPoint(d.model, {v.px, v.py, v.pz}) - car.position()));
+    }
+    return parts;
+}
+
+// Every car, with each of its spoiler variants, stands on its wheels with the spoiler on its
+// tail: inside the body's width and length, on the boot, no higher than a wing reaches; and a
+// traffic car stands on its lane, not above it.
+TEST_F(ModelTest, EveryCarsPartsAndSpoilersStandOnTheCarAtItsScale) {
+    const auto cars = tv::testing::gameCars();
+    ASSERT_FALSE(cars.empty());
+    ModelLibrary library(contentFolder() / "models");
+    const Vec3 at{12, 0.4f, -7};
+    const Quat turned = fromEuler(0, 70, 0);
+    for (const auto& game : cars) {
+        const int variants = configInt("garage.cars[" + std::to_string(game.index) + "].spoilers");
+        for (int v = 0; v < std::max(variants, 1); ++v) {
+            SCOPED_TRACE(game.name + " with spoiler " + std::to_string(v));
+            Object* car = nullptr;
+            engine.registerScene("S", [&] {
+                car = &createObject(game.name);
+                car->local().position = at;
+                car->local().rotation = turned;
+                scenes::buildCarModel(*car, game.index, scenes::defaultCarMaterials(game.index));
+            });
+            engine.loadSceneNow("S");
+            if (Object* spoilers = car->findChild("Spoilers"))
+                for (int k = 0; k < spoilers->childCount(); ++k) spoilers->child(k).setActive(k == v);
+            SceneSnapshot snapshot;
+            auto lines = logged([&] { gatherScene(engine, snapshot, &library); });
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            auto parts = drawnParts(snapshot, library, *car);
+            ASSERT_TRUE(parts.count("Body"));
+            const PartBounds body = parts["Body"];
+            PartBounds whole;
+            for (const auto& [name, b] : parts) whole.add(b);
+            EXPECT_NEAR(whole.lo.y, 0.0f, 0.02f) << "the car does not stand on the ground";
+            if (v == 0) continue;
+            const std::string prefix = "Spoiler_" + std::to_string(v) + "/";
+            PartBounds spoiler;
+            int found = 0;
+            for (const auto& [name, b] : parts)
+                if (name.rfind(prefix, 0) == 0) {
+                    spoiler.add(b);
+                    ++found;
+                }
+            ASSERT_EQ(found, 2) << "blade and supports";
+            EXPECT_GE(spoiler.lo.x, body.lo.x - 0.02f);
+            EXPECT_LE(spoiler.hi.x, body.hi.x + 0.02f);
+            EXPECT_GE(spoiler.lo.z, body.lo.z - 0.02f) << "behind the car";
+            EXPECT_LE(spoiler.hi.z, body.lo.z + 0.3f * (body.hi.z - body.lo.z)) << "not on the tail";
+            EXPECT_LE(spoiler.lo.y, body.hi.y) << "above the car, not on it";
+            EXPECT_GE(spoiler.lo.y, body.lo.y + 0.5f * (body.hi.y - body.lo.y)) << "below the boot";
+            EXPECT_LE(spoiler.hi.y, body.hi.y + 0.7f) << "too tall";
+        }
+    }
+    // The traffic's own cars, in every look.
+    traffic::CarLooks looks;
+    for (size_t paint = 0; paint < looks.paints.size(); ++paint) {
+        SCOPED_TRACE("traffic car look " + std::to_string(paint));
+        Object* car = nullptr;
+        engine.registerScene("S", [&] {
+            car = &createObject("TrafficCar");
+            car->local().position = at;
+            car->local().rotation = turned;
+            traffic::buildAiCar(*car, looks, static_cast<int>(paint));
+        });
+        engine.loadSceneNow("S");
+        SceneSnapshot snapshot;
+        gatherScene(engine, snapshot, &library);
+        PartBounds whole;
+        for (const auto& [name, b] : drawnParts(snapshot, library, *car)) whole.add(b);
+        EXPECT_NEAR(whole.lo.y, 0.0f, 0.02f) << "the car does not stand on its lane";
+    }
 }
 
 // A small mesh keeps its triangles; a finely cut flat square simplifies to a few triangles

@@ -14,6 +14,7 @@
 
 #include "app/session.h"
 #include "front/picture.h"
+#include "front/window_game.h"
 #include "platform/config.h"
 
 namespace fs = std::filesystem;
@@ -36,11 +37,6 @@ std::vector<bool> outline(const Picture& car, const Picture& empty) {
             mask.push_back(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 40);
         }
     return mask;
-}
-
-std::string videoDriver() {
-    const char* d = std::getenv("TORVALINE_TEST_VIDEODRIVER");
-    return d && *d ? d : "offscreen";
 }
 
 class WindowCarsTest : public ::testing::Test {
@@ -76,23 +72,11 @@ protected:
         s << "click Button_Customize\nframes 30\nscreenshot " << (work / "before_paint.png").string() << "\n"
           << "click Button_Color_Palette\nframes 2\npick-colour 0.1 0.85 0.15 1\nframes 2\nkey Escape\nframes 2\n"
           << "screenshot " << (work / "after_paint.png").string() << "\nquit\n";
-        std::ofstream(work / "script.tvs") << s.str();
-        std::string command = "SDL_VIDEODRIVER=" + videoDriver() + " SDL_AUDIODRIVER=dummy " + std::string(TORVALINE_BINARY) +
-                              " --profile " + (work / "profile").string() +
-                              " --now 2026-12-23T10:00:00 --locale en_US --system-language English";
-        for (auto& over : app::offlineOverrides()) command += " --set " + over;
-        command += " --script " + (work / "script.tvs").string() + " > " + (work / "out.txt").string() + " 2> " +
-                   (work / "err.txt").string();
-        exitCode = std::system(command.c_str());
+        exitCode = tv::testing::runWindowScript(work, s.str());
     }
     static void TearDownTestSuite() { fs::remove_all(work); }
 
-    static std::string errors() {
-        std::ifstream in(work / "err.txt");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static std::string errors() { return tv::testing::windowScriptErrors(work); }
 
     static fs::path work;
     static int exitCode;

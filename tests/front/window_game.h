@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,27 @@ namespace tv::testing {
 inline std::string testVideoDriver() {
     const char* d = std::getenv("TORVALINE_TEST_VIDEODRIVER");
     return d && *d ? d : "offscreen";
+}
+
+/// Runs the game program in a window on a console script, with a fresh profile in folder and
+/// the offline settings; its output goes to out.txt and err.txt there. The program's exit status.
+inline int runWindowScript(const std::filesystem::path& folder, const std::string& script) {
+    std::ofstream(folder / "script.tvs") << script;
+    std::string command = "SDL_VIDEODRIVER=" + testVideoDriver() + " SDL_AUDIODRIVER=dummy " + std::string(TORVALINE_BINARY) +
+                          " --profile " + (folder / "profile").string() +
+                          " --now 2026-12-23T10:00:00 --locale en_US --system-language English";
+    for (auto& over : app::offlineOverrides()) command += " --set " + over;
+    command += " --script " + (folder / "script.tvs").string() + " > " + (folder / "out.txt").string() + " 2> " +
+               (folder / "err.txt").string();
+    return std::system(command.c_str());
+}
+
+/// The diagnostics of the last runWindowScript in folder.
+inline std::string windowScriptErrors(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "err.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 /// A game session with its window and console; closes them in order and removes its profile.

@@ -16,8 +16,9 @@ calipers. The game finds parts by node and material name:
 
 Sizes follow the car layout of src/scenes/cars.cpp (body extent, body centre height, cabin,
 wheel radius; axles and track from the body), so the wheels stand where the game puts them.
-Node placements: Body at (0, body centre height, 0), wheels at their hubs, Taillights at its
-anchor; a node's meshes lie in its own space. Axes are glTF's: +y up, front along +z, +x the
+Node placements: Body at (0, body centre height, 0), wheels at their hubs, Taillights and each
+spoiler's blade and supports at their anchors; a node's meshes lie in its own space (the game
+places each node where its part stands, so a node drawn from car space would be moved twice). Axes are glTF's: +y up, front along +z, +x the
 car's left (the script builds in the game's axes, x to the right, and mirrors on writing).
 Only the Python standard library is needed.
 """
@@ -602,6 +603,15 @@ class Car:
 
     # [SECTION] spoilers
 
+    # The game places variant i's blade and supports at these points (src/scenes/cars.cpp: the
+    # belt line at the boot, raised by the variant's lift); each node's meshes lie round them.
+    SPOILER_LIFT = (0.05, 0.30, 0.48)
+
+    def spoiler_anchors(self, i):
+        lift = self.SPOILER_LIFT[i - 1]
+        rear = self.rear + 0.25
+        return (0.0, self.belt + lift, rear), (0.0, self.belt + lift * 0.5, rear)
+
     def spoilers(self):
         """The three spoiler variants as (blade, supports) meshes in car space."""
         rear = self.rear + 0.25
@@ -748,8 +758,9 @@ def build(model):
     root = w.node("Car", children=[body] + wheels + [tail])
     variants = []
     for i, (blade, sup) in enumerate(car.spoilers(), start=1):
-        variants.append(w.node("Spoiler_%d_Blade" % i, w.mesh("Spoiler_%d_Blade" % i, blade)))
-        variants.append(w.node("Spoiler_%d_Supports" % i, w.mesh("Spoiler_%d_Supports" % i, sup)))
+        blade_at, sup_at = car.spoiler_anchors(i)
+        variants.append(w.node("Spoiler_%d_Blade" % i, w.mesh("Spoiler_%d_Blade" % i, blade.translated(blade_at)), blade_at))
+        variants.append(w.node("Spoiler_%d_Supports" % i, w.mesh("Spoiler_%d_Supports" % i, sup.translated(sup_at)), sup_at))
     spoilers = w.node("Spoilers", children=variants)
     return w.glb([root, spoilers])
 
