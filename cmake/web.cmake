@@ -41,7 +41,7 @@ endfunction()
 web_library(SDL2::SDL2 LIBS SDL2 INCLUDES SDL2)
 web_library(PkgConfig::BULLET LIBS BulletDynamics BulletCollision LinearMath INCLUDES bullet)
 web_library(SQLite::SQLite3 LIBS sqlite3)
-web_library(ICU::i18n LIBS icui18n)
+web_library(ICU::i18n LIBS icui18n icuuc icudata)   # i18n before uc: a static link reads in order
 web_library(ICU::uc LIBS icuuc icudata)
 web_library(meshoptimizer::meshoptimizer LIBS meshoptimizer)
 web_library(nlohmann_json::nlohmann_json)
@@ -82,17 +82,18 @@ get_filename_component(web_icu_name ${web_icu_data} NAME)
 function(torvaline_web_site target)
   set(site ${TORVALINE_WEB_SITE})
   set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+  # SDL's audio needs two JS helpers; their names begin with $, which no shell line keeps.
+  file(WRITE ${CMAKE_BINARY_DIR}/web_link.rsp "'-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall'\n")
   target_link_options(${target} PRIVATE
-    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sSTACK_SIZE=1048576
+    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sEXIT_RUNTIME=0 -sMODULARIZE=0
     "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','addRunDependency','removeRunDependency','ccall']"
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
-    --preload-file "${CMAKE_SOURCE_DIR}/content@/content"
-    --preload-file "${font}@/content/fonts/DejaVuSans.ttf"
-    --preload-file "${web_icu_data}@/icu/${web_icu_name}"
-    --exclude-file "*.schema.json")
+    "@${CMAKE_BINARY_DIR}/web_link.rsp"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+    "SHELL:--preload-file ${font}@/content/fonts/DejaVuSans.ttf"
+    "SHELL:--preload-file ${web_icu_data}@/icu/${web_icu_name}")
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
   file(GLOB_RECURSE web_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_content} ${web_icu_data})

@@ -42,12 +42,15 @@ bool hasGlCopyImage() {
 std::string glslForContext(const char* source) {
     static constexpr char kDesktop[] = "#version 330 core\n";
     if (!kGlEs || std::strncmp(source, kDesktop, sizeof kDesktop - 1) != 0) return source;
-    // ES has no default precision for floats in fragment shaders nor for shadow samplers.
+    // ES has no default precision for floats in fragment shaders nor for most sampler kinds.
     return std::string("#version 300 es\n"
                        "precision highp float;\n"
                        "precision highp int;\n"
                        "precision highp sampler2D;\n"
-                       "precision highp sampler2DShadow;\n") +
+                       "precision highp sampler2DShadow;\n"
+                       "precision highp sampler2DArray;\n"
+                       "precision highp sampler2DArrayShadow;\n"
+                       "precision highp sampler3D;\n") +
            (source + sizeof kDesktop - 1);
 }
 
