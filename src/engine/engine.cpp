@@ -130,8 +130,13 @@ void Engine::setParent(Object& obj, Object* parent) {
             break;
         }
     if (!keep) return;
+    // The per-frame steps of the subtree move with it.
+    if (obj.parent_) obj.parent_->addTreeSteps(-obj.treeSteps_[0], -obj.treeSteps_[1]);
+    else rootsChanged_ = true;
     obj.parent_ = parent;
     (parent ? parent->children_ : roots_).push_back(std::move(keep));
+    if (parent) parent->addTreeSteps(obj.treeSteps_[0], obj.treeSteps_[1]);
+    else rootsChanged_ = true;
     if (obj.live_) refreshShown(obj);
 }
 
@@ -284,6 +289,8 @@ void Engine::sendDestroy(Object& obj) {
 
 void Engine::destroyNow(Object& obj) {
     sendDestroy(obj);
+    if (obj.parent_) obj.parent_->addTreeSteps(-obj.treeSteps_[0], -obj.treeSteps_[1]);
+    else rootsChanged_ = true;
     auto& list = obj.parent_ ? obj.parent_->children_ : roots_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &obj; });
     if (it != list.end()) {
@@ -506,29 +513,46 @@ void Engine::runFrame(float unscaledDt) {
         }
     }
     runPendingStarts();
-    ++traversing_;
-    for (size_t i = 0; i < roots_.size(); ++i) traverse(*roots_[i], false);
-    --traversing_;
+    runSteps(0);
     runTimedCalls();
     resumeSequences();
-    ++traversing_;
-    for (size_t i = 0; i < roots_.size(); ++i) traverse(*roots_[i], true);
-    --traversing_;
+    runSteps(1);
     if (draw) draw();
     endFrame();
 }
 
-void Engine::traverse(Object& obj, bool late) {
-    if (!obj.shown_ || obj.destroyPending_) return;
-    for (size_t i = 0; i < obj.components_.size(); ++i) {
-        Component& c = *obj.components_[i];
-        if (!c.enableSent_ || !c.started_) continue;
-        if (late)
-            c.onLateUpdate();
-        else
-            c.onUpdate();
+// The tree in its order, through the subtrees that hold a component with the pass's step
+// (0 update, 1 late update). Objects made during the pass join it next frame; they have not
+// had their before-first-frame step yet, so a full walk would skip them too.
+void Engine::runSteps(int pass) {
+    if (rootsChanged_) {
+        rootsChanged_ = false;
+        steppingRoots_.clear();
+        for (auto& r : roots_)
+            if (r->treeSteps_[0] + r->treeSteps_[1] > 0) steppingRoots_.push_back(r.get());
     }
-    for (size_t i = 0; i < obj.children_.size(); ++i) traverse(*obj.children_[i], late);
+    ++traversing_;
+    for (size_t i = 0; i < steppingRoots_.size(); ++i) traverse(*steppingRoots_[i], pass);
+    --traversing_;
+}
+
+void Engine::traverse(Object& obj, int pass) {
+    if (!obj.shown_ || obj.destroyPending_ || obj.treeSteps_[pass] == 0) return;
+    for (size_t i = 0; i < obj.components_.size() && obj.ownSteps_[pass] > 0; ++i) {
+        Component& c = *obj.components_[i];
+        if (!c.steps_[pass] || !c.enableSent_ || !c.started_) continue;
+        if (pass == 0)
+            c.onUpdate();
+        else
+            c.onLateUpdate();
+        if (c.stepless_[pass]) {
+            // Its kind has no such step: it is walked to no more.
+            c.steps_[pass] = false;
+            --obj.ownSteps_[pass];
+            obj.addTreeSteps(pass == 0 ? -1 : 0, pass == 1 ? -1 : 0);
+        }
+    }
+    for (size_t i = 0; i < obj.children_.size(); ++i) traverse(*obj.children_[i], pass);
 }
 
 void Engine::dispatchPhysics() {

@@ -115,6 +115,7 @@ public:
     void onActiveChanged(Object& obj);
     void onEnabledChanged(Component& c);
     void setParent(Object& obj, Object* parent);
+    void onRootStepsChanged() { rootsChanged_ = true; }  ///< a root's subtree gained its first or lost its last per-frame step
     size_t pendingTimedCalls() const { return heap_.size(); }
 
 private:
@@ -143,7 +144,8 @@ private:
     void deactivateComponent(Component& c);
     void refreshShown(Object& obj);
     void runPendingStarts();
-    void traverse(Object& obj, bool late);
+    void runSteps(int pass);
+    void traverse(Object& obj, int pass);
     void runTimedCalls();
     void resumeSequences();
     void dispatchPhysics();
@@ -159,6 +161,8 @@ private:
     std::string sceneName_;
     std::string pendingScene_;
     std::vector<std::shared_ptr<Object>> roots_;
+    std::vector<Object*> steppingRoots_;    // the roots whose trees hold a per-frame step, in roots_ order
+    bool rootsChanged_ = true;              // roots_ or a root's steps changed: steppingRoots_ is rebuilt
     int constructing_ = 0;
     int traversing_ = 0;
     std::vector<std::pair<Ref<Object>, Ref<Object>>> pendingParents_;

@@ -34,6 +34,10 @@ Sequence::~Sequence() {
 // -- Component --
 Component::~Component() = default;
 
+// The base steps do nothing; being reached tells the engine that this kind has no such step.
+void Component::onUpdate() { stepless_[0] = true; }
+void Component::onLateUpdate() { stepless_[1] = true; }
+
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
@@ -70,10 +74,26 @@ void Object::setParent(Object* parent) {
     if (engine_) engine_->setParent(*this, parent);
 }
 
+void Object::addTreeSteps(int update, int late) {
+    Object* o = this;
+    for (;; o = o->parent_) {
+        const bool had = o->treeSteps_[0] + o->treeSteps_[1] > 0;
+        o->treeSteps_[0] += update;
+        o->treeSteps_[1] += late;
+        if (!o->parent_) {
+            if (had != (o->treeSteps_[0] + o->treeSteps_[1] > 0) && o->engine_) o->engine_->onRootStepsChanged();
+            return;
+        }
+    }
+}
+
 void Object::attach(std::shared_ptr<Component> c) {
     Component& ref = *c;
     ref.object_ = this;
     components_.push_back(std::move(c));
+    ++ownSteps_[0];
+    ++ownSteps_[1];
+    addTreeSteps(1, 1);
     if (engine_) engine_->onComponentAttached(*this, ref);
 }
 

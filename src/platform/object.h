@@ -126,8 +126,8 @@ public:
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void onStart() {}
-    virtual void onUpdate() {}
-    virtual void onLateUpdate() {}
+    virtual void onUpdate();       ///< not overridden: the engine stops calling it after the first frame
+    virtual void onLateUpdate();   ///< not overridden: the engine stops calling it after the first frame
     virtual void onTriggerEnter(Object& /*other*/) {}
     virtual void onCollision(const Collision& /*hit*/) {}
     virtual void onSceneLoaded(std::string_view /*sceneName*/) {}
@@ -144,6 +144,10 @@ private:
     bool started_ = false;
     bool enableSent_ = false;     // onEnable delivered and not yet matched by onDisable
     bool startQueued_ = false;
+    // Per-frame steps (update, late update) the engine still counts this component for; the
+    // base steps clear theirs when first called, so only overridden ones keep being walked to.
+    bool steps_[2] = {true, true};
+    bool stepless_[2] = {false, false};
     std::uint32_t invokeEpoch_ = 0;
 };
 
@@ -226,6 +230,11 @@ private:
     bool destroyPending_ = false;
     bool survives_ = false;
     bool live_ = false;           // part of the running scene (lifecycle runs)
+    // Components of this object, and of it with all its descendants, that may have an update
+    // (0) or late update (1) step: the frame's walk skips a subtree with none.
+    int ownSteps_[2] = {0, 0};
+    int treeSteps_[2] = {0, 0};
+    void addTreeSteps(int update, int late);   // here and up through every parent
     Object* parent_ = nullptr;
     Transform local_;
     std::vector<std::shared_ptr<Object>> children_;

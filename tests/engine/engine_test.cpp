@@ -275,6 +275,53 @@ TEST_F(EngineTest, ReparentingDuringATraversalWaitsForTheEndOfTheFrame) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "Mover.update"), 1);
 }
 
+// A component with no per-frame step of its own (the frame stops walking to it).
+class Quiet : public Component {};
+
+TEST_F(EngineTest, FrameStepsReachEveryUpdatingComponentInTreeOrderAsTheTreeChanges) {
+    Engine e(quiet());
+    e.registerScene("S", [] {
+        Object& r1 = createObject("R1");
+        r1.addComponent<Quiet>();
+        Object& mid = createObject("Mid", &r1);
+        mid.addComponent<Quiet>();
+        createObject("Deep", &mid).addComponent<Probe>();
+        Object& r2 = createObject("R2");
+        r2.addComponent<Quiet>();
+        createObject("R2Child", &r2).addComponent<Quiet>();
+        createObject("R3").addComponent<Probe>();
+    });
+    e.loadSceneNow("S");
+    auto frame = [&] {
+        trace.clear();
+        e.runFrame();
+        std::vector<std::string> updates;
+        for (const std::string& t : trace)
+            if (t.ends_with(".update")) updates.push_back(t.substr(0, t.size() - 7));
+        return updates;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(frame(), (Names{"Deep", "R3"}));
+    EXPECT_EQ(frame(), (Names{"Deep", "R3"}));   // the quiet ones dropped out, the rest still run
+    Object& r2 = *e.findAnyByName("R2");
+    r2.addComponent<Probe>();                     // a step in a tree that had none
+    EXPECT_EQ(frame(), (Names{"Deep", "R2", "R3"}));
+    e.findAnyByName("Deep")->setParent(e.findAnyByName("R2Child"));
+    EXPECT_EQ(frame(), (Names{"R2", "Deep", "R3"}));
+    EXPECT_EQ(frame(), (Names{"R2", "Deep", "R3"}));
+    r2.setActive(false);
+    EXPECT_EQ(frame(), (Names{"R3"}));
+    r2.setActive(true);
+    EXPECT_EQ(frame(), (Names{"R2", "Deep", "R3"}));
+    e.findAnyByName("R1")->setParent(e.findAnyByName("R3"));   // a root with no steps left moves under another
+    e.findAnyByName("Deep")->setParent(e.findAnyByName("Mid"));
+    EXPECT_EQ(frame(), (Names{"R2", "R3", "Deep"}));
+    destroy(r2);   // its steps stop at once, the tree goes at the end of the frame
+    EXPECT_EQ(frame(), (Names{"R3", "Deep"}));
+    EXPECT_EQ(e.findAnyByName("R2"), nullptr);
+    EXPECT_EQ(frame(), (Names{"R3", "Deep"}));
+}
+
 TEST_F(EngineTest, AKeyGoesDownInTheNextFrameOnly) {
     Engine e(quiet());
     std::vector<bool> seen;
