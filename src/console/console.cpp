@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "front/ui_layout.h"
 #include "net/net.h"
 #include "platform/clock.h"
 #include "platform/colour_picker.h"
@@ -658,7 +659,8 @@ struct ConsoleHandlers {
             return true;
         }
         if (w.size() != 3) {
-            error = "usage: print store KEY | print text NAME | print shown NAME | print position NAME | print scene";
+            error = "usage: print store KEY | print text NAME | print shown NAME | print position NAME | print rect NAME | "
+                    "print scene";
             return false;
         }
         if (w[1] == "store") {
@@ -684,6 +686,18 @@ struct ConsoleHandlers {
         } else if (w[1] == "position") {
             Vec3 p = o->position();
             c.out_ << fmt(p.x) << " " << fmt(p.y) << " " << fmt(p.z) << "\n";
+        } else if (w[1] == "rect") {
+            // Where the window draws it (headless: where a window of the fixed screen would).
+            front::PixelRect r;
+            if (!front::placedRect(*o, front::engineUiScale(c.engine_), r)) {
+                error = "\"" + w[2] + "\" is not an interface element";
+                return false;
+            }
+            if (!o->isShown()) {
+                error = "\"" + w[2] + "\" is hidden";
+                return false;
+            }
+            c.out_ << std::lround(r.x) << " " << std::lround(r.y) << " " << std::lround(r.w) << " " << std::lround(r.h) << "\n";
         } else {
             error = "print: unknown value \"" + w[1] + "\"";
             return false;
@@ -768,7 +782,9 @@ const std::vector<ConsoleCommand>& consoleCommands() {
         {"set", "store KEY VALUE", "store an integer, a decimal number (with a point) or a quoted text", 3, 3, &H::set},
         {"expect", "store|text|shown|hidden|absent|interactable|not-interactable|scene ...",
          "check the store (KEY OP VALUE or KEY absent), a text, an object or the scene; fails the script otherwise", 2, 4, &H::expect},
-        {"print", "store|text|shown|position NAME | print scene", "print a stored value, a text, shown or hidden, a position or the scene", 1, 2, &H::print},
+        {"print", "store|text|shown|position|rect NAME | print scene",
+         "print a stored value, a text, shown or hidden, a position, a shown element's rectangle in window pixels "
+         "(X Y W H) or the scene", 1, 2, &H::print},
         {"list", "tag TAG", "print the names of the shown objects with that tag", 2, 2, &H::list},
         {"dump", "store", "print every stored key with its type and value as JSON", 1, 1, &H::dump},
         {"screenshot", "FILE.png", "save the window's picture (window mode)", 1, 1, &H::screenshot},

@@ -23,6 +23,8 @@ Engine::Engine(EngineOptions options)
     : options_(std::move(options)) {
     screenWidth = options_.screenWidth;
     screenHeight = options_.screenHeight;
+    display.width = options_.screenWidth;
+    display.height = options_.screenHeight;
     previous_ = g_current;
     g_current = this;
 }

@@ -104,6 +104,12 @@ public:
     GraphicsSettings graphics;
     int screenWidth = 1280, screenHeight = 720;
     std::vector<ScreenRequest> screenRequests;
+    /// The window the interface is laid out on (pixels) with its safe-area insets; the window
+    /// keeps it current, headless it is the fixed screen of the options.
+    struct Display {
+        int width = 1280, height = 720;
+        float insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;
+    } display;
     bool audioPaused = false;
     std::vector<std::string> log;             ///< every log line of this run
     void addLog(std::string_view line);

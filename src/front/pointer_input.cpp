@@ -22,25 +22,31 @@ const UiNode* nodeOf(const std::vector<UiNode>& nodes, const Object* o) {
 }
 } // namespace
 
-void PointerInput::down(const Engine& engine, long id, float x, float y, int width, int height) {
-    collectUi(engine, width, height, nodes_);
+void PointerInput::down(const Engine& engine, long id, float x, float y, const UiScale& frame) {
+    collectUi(engine, frame, nodes_);
     UiHit hit = hitTest(nodes_, x, y);
     if (!hit.control) return;
-    Press& p = presses_[id];
+    Press& p = presses_[id];   // a finger id seen again (its lift was lost) starts afresh
+    if (Object* before = p.control.get(); before && before != hit.control) {
+        p.control = nullptr;
+        settle(*before);
+    }
+    p = {};
     p.control = hit.control;
-    p.inside = true;
-    if (auto* pedal = enabled<PedalButton>(*hit.control)) pedal->setHeld(true);
-    drag(engine, p, x, y, width, height, true);
+    p.order = ++pressCount_;
+    drag(p, x, y, true);
+    settle(*hit.control);
 }
 
-void PointerInput::move(const Engine& engine, long id, float x, float y, int width, int height) {
+void PointerInput::move(const Engine& engine, long id, float x, float y, const UiScale& frame) {
     auto it = presses_.find(id);
     if (it == presses_.end()) return;
-    collectUi(engine, width, height, nodes_);
-    drag(engine, it->second, x, y, width, height, false);
+    collectUi(engine, frame, nodes_);
+    drag(it->second, x, y, false);
+    if (Object* o = it->second.control.get()) settle(*o);
 }
 
-void PointerInput::drag(const Engine&, Press& p, float x, float y, int, int, bool first) {
+void PointerInput::drag(Press& p, float x, float y, bool first) {
     Object* o = p.control.get();
     if (!o) return;
     const UiNode* n = nodeOf(nodes_, o);
@@ -52,8 +58,8 @@ void PointerInput::drag(const Engine&, Press& p, float x, float y, int, int, boo
     const PixelRect r = n->rect;
     if (auto* s = enabled<Slider>(*o); s && s->interactable)
         s->setValue(s->minValue + sliderFraction(r, x) * (s->maxValue - s->minValue));
-    if (auto* steer = enabled<SteeringControl>(*o))
-        steer->value = std::clamp((x - (r.x + r.w * 0.5f)) / std::max(r.w * 0.5f, 1.0f), -1.0f, 1.0f);
+    if (enabled<SteeringControl>(*o))
+        p.steer = std::clamp((x - (r.x + r.w * 0.5f)) / std::max(r.w * 0.5f, 1.0f), -1.0f, 1.0f);
     if (auto* picker = enabled<ColourPickerControl>(*o)) {
         PickerAreas a = pickerAreas(r);
         // The press decides which part is dragged: the square or the hue bar.
@@ -69,17 +75,29 @@ void PointerInput::drag(const Engine&, Press& p, float x, float y, int, int, boo
     }
 }
 
-void PointerInput::up(const Engine& engine, long id, float x, float y, int width, int height) {
+void PointerInput::settle(Object& control) {
+    // Several fingers may hold one control: it follows all of them, not the last to move.
+    const Press* wheelFinger = nullptr;
+    bool held = false;
+    for (auto& [id, p] : presses_) {
+        if (p.control.get() != &control) continue;
+        held = held || p.inside;
+        if (!wheelFinger || p.order > wheelFinger->order) wheelFinger = &p;
+    }
+    if (auto* pedal = enabled<PedalButton>(control)) pedal->setHeld(held);
+    if (auto* steer = enabled<SteeringControl>(control)) steer->value = wheelFinger ? wheelFinger->steer : 0.0f;
+}
+
+void PointerInput::up(const Engine& engine, long id, float x, float y, const UiScale& frame) {
     auto it = presses_.find(id);
     if (it == presses_.end()) return;
     Press p = it->second;
     presses_.erase(it);
     Object* o = p.control.get();
     if (!o) return;
-    collectUi(engine, width, height, nodes_);
-    drag(engine, p, x, y, width, height, false);
-    if (auto* pedal = enabled<PedalButton>(*o)) pedal->setHeld(false);
-    if (auto* steer = enabled<SteeringControl>(*o)) steer->value = 0.0f;
+    collectUi(engine, frame, nodes_);
+    drag(p, x, y, false);
+    settle(*o);
     // A click: released over the same control it went down on, and nothing on top of it.
     UiHit hit = hitTest(nodes_, x, y);
     if (!p.inside || hit.control != o) return;
@@ -88,13 +106,10 @@ void PointerInput::up(const Engine& engine, long id, float x, float y, int width
 }
 
 void PointerInput::releaseAll() {
-    for (auto& [id, p] : presses_) {
-        if (Object* o = p.control.get()) {
-            if (auto* pedal = enabled<PedalButton>(*o)) pedal->setHeld(false);
-            if (auto* steer = enabled<SteeringControl>(*o)) steer->value = 0.0f;
-        }
-    }
+    auto presses = std::move(presses_);
     presses_.clear();
+    for (auto& [id, p] : presses)
+        if (Object* o = p.control.get()) settle(*o);
 }
 
 bool PointerInput::pressed(const Object* control) const {

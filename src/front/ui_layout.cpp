@@ -17,23 +17,79 @@ template <class T> T* enabledComponent(const Object& o) {
     return c && c->enabled() ? c : nullptr;
 }
 
-void visit(Object& o, PixelRect parent, float scale, const UiScale& s, bool disabled, std::vector<UiNode>& out) {
-    if (!o.isShown() || o.isDestroyed()) return;
-    PixelRect r = parent;
-    if (auto* layout = o.getComponent<RectLayout>()) {
-        r = {parent.x + layout->x * scale, parent.y + layout->y * scale, layout->width * scale, layout->height * scale};
+// One side of an element placed in its parent: offset and size as laid out (scaled by the
+// parent's pulse), and the room the parent has beyond its own laid-out size.
+float anchorFraction(Anchor a, float offset, float size, float parentSize) {
+    if (a == Anchor::Auto) {
+        if (offset <= 0.5f && offset + size >= parentSize - 0.5f) return -1.0f;   // spans it: stretch
+        const float centre = offset + size * 0.5f;
+        return centre < parentSize / 3.0f ? 0.0f : centre > parentSize * 2.0f / 3.0f ? 1.0f : 0.5f;
     }
+    switch (a) {
+    case Anchor::Start: return 0.0f;
+    case Anchor::Centre: return 0.5f;
+    case Anchor::End: return 1.0f;
+    default: return -1.0f;
+    }
+}
+
+void placeSide(float parentAt, float parentLaidOut, float parentRoom, float offset, float size, float scale,
+               Anchor a, float& at, float& length) {
+    at = parentAt + offset * scale;
+    length = size * scale;
+    if (parentRoom == 0.0f) return;
+    const float f = anchorFraction(a, offset, size, parentLaidOut);
+    if (f < 0.0f) length += parentRoom;
+    else at += parentRoom * f;
+}
+
+/// An element's place: where it is on the grown canvas and the size it was laid out at.
+struct Placed {
+    PixelRect r;          // on the canvas, reference pixels
+    float laidW = 0, laidH = 0;
+};
+
+Placed place(const Placed& parent, const RectLayout* layout, float scale) {
+    if (!layout) return parent;
+    Placed p;
+    p.laidW = layout->width * scale;
+    p.laidH = layout->height * scale;
+    placeSide(parent.r.x, parent.laidW / scale, parent.r.w - parent.laidW, layout->x, layout->width, scale,
+              layout->anchorX, p.r.x, p.r.w);
+    placeSide(parent.r.y, parent.laidH / scale, parent.r.h - parent.laidH, layout->y, layout->height, scale,
+              layout->anchorY, p.r.y, p.r.h);
+    return p;
+}
+
+Placed canvasPlace(const UiScale& s) { return {{0, 0, s.width, s.height}, kReferenceWidth, kReferenceHeight}; }
+
+void visit(Object& o, Placed parent, float scale, const UiScale& s, bool disabled, std::vector<UiNode>& out) {
+    if (!o.isShown() || o.isDestroyed()) return;
+    Placed p = place(parent, o.getComponent<RectLayout>(), scale);
     float pulse = 0.0f;
     if (auto* anim = o.getComponent<Animation>(); anim && anim->enabled() && anim->isPlaying()) {
         const float wave = std::sin(anim->time() * 6.2832f);
         float k = 1.0f + 0.08f * wave;
+        PixelRect& r = p.r;
         r = {r.x + r.w * (1 - k) * 0.5f, r.y + r.h * (1 - k) * 0.5f, r.w * k, r.h * k};
+        p.laidW *= k;
+        p.laidH *= k;
         scale *= k;
         pulse = 0.35f + 0.65f * (0.5f + 0.5f * wave);
     }
     if (auto* b = o.getComponent<Button>(); b && !b->interactable) disabled = true;
-    out.push_back({&o, r, s.map(r), disabled, pulse});
-    for (int i = 0; i < o.childCount(); ++i) visit(o.child(i), r, scale, s, disabled, out);
+    out.push_back({&o, p.r, s.map(p.r), disabled, pulse});
+    for (int i = 0; i < o.childCount(); ++i) visit(o.child(i), p, scale, s, disabled, out);
+}
+
+// The chain from the element up to its canvas, canvas last; empty when there is none.
+std::vector<const Object*> chainToCanvas(const Object& element) {
+    std::vector<const Object*> chain;
+    for (const Object* o = &element; o; o = o->parent()) {
+        chain.push_back(o);
+        if (o->getComponent<Canvas>()) return chain;
+    }
+    return {};
 }
 
 bool catchesPresses(const Object& o) {
@@ -44,8 +100,21 @@ bool catchesPresses(const Object& o) {
 
 } // namespace
 
-UiScale uiScale(int w, int h) {
-    return {static_cast<float>(w) / kReferenceWidth, static_cast<float>(h) / kReferenceHeight};
+UiScale uiScale(int w, int h, Insets safe) {
+    UiScale s;
+    const float sw = std::max(static_cast<float>(w) - safe.left - safe.right, 1.0f);
+    const float sh = std::max(static_cast<float>(h) - safe.top - safe.bottom, 1.0f);
+    s.scale = std::min(sw / kReferenceWidth, sh / kReferenceHeight);
+    s.x = safe.left;
+    s.y = safe.top;
+    s.width = sw / s.scale;
+    s.height = sh / s.scale;
+    return s;
+}
+
+UiScale engineUiScale(const Engine& engine) {
+    const auto& d = engine.display;
+    return uiScale(d.width, d.height, {d.insetLeft, d.insetTop, d.insetRight, d.insetBottom});
 }
 
 bool isControl(const Object& o) {
@@ -54,7 +123,7 @@ bool isControl(const Object& o) {
            enabledComponent<SteeringControl>(o);
 }
 
-void collectUi(const Engine& engine, int width, int height, std::vector<UiNode>& out) {
+void collectUi(const Engine& engine, const UiScale& s, std::vector<UiNode>& out) {
     out.clear();
     std::vector<std::pair<int, Object*>> canvases;
     // Canvases are roots, or the first canvas down a tree of plain objects.
@@ -68,26 +137,26 @@ void collectUi(const Engine& engine, int width, int height, std::vector<UiNode>&
     };
     for (auto& root : engine.roots()) find(find, *root);
     std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    const UiScale s = uiScale(width, height);
-    for (auto& [order, canvas] : canvases) visit(*canvas, {0, 0, kReferenceWidth, kReferenceHeight}, 1.0f, s, false, out);
+    for (auto& [order, canvas] : canvases) visit(*canvas, canvasPlace(s), 1.0f, s, false, out);
 }
 
 bool referenceRect(const Object& element, PixelRect& out) {
-    std::vector<const Object*> chain;
-    const Object* canvas = nullptr;
-    for (const Object* o = &element; o; o = o->parent()) {
-        chain.push_back(o);
-        if (o->getComponent<Canvas>()) {
-            canvas = o;
-            break;
-        }
-    }
-    if (!canvas) return false;
+    const auto chain = chainToCanvas(element);
+    if (chain.empty()) return false;
     PixelRect r{0, 0, kReferenceWidth, kReferenceHeight};
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if (auto* layout = (*it)->getComponent<RectLayout>())
             r = {r.x + layout->x, r.y + layout->y, layout->width, layout->height};
     out = r;
+    return true;
+}
+
+bool placedRect(const Object& element, const UiScale& frame, PixelRect& out) {
+    const auto chain = chainToCanvas(element);
+    if (chain.empty()) return false;
+    Placed p = canvasPlace(frame);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = place(p, (*it)->getComponent<RectLayout>(), 1.0f);
+    out = frame.map(p.r);
     return true;
 }
 

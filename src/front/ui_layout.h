@@ -1,5 +1,7 @@
-// Where the interface elements are on the window: the 1280 x 720 reference space mapped onto
-// the window, the elements of every shown canvas in drawing order, and what a press hits.
+// Where the interface elements are on the window: the 1280 x 720 reference layout scaled by
+// one factor onto the window's safe area, the room a wider or taller screen adds shared out by
+// each element's anchors, the elements of every shown canvas in drawing order, and what a
+// press hits.
 #pragma once
 #include <vector>
 
@@ -20,19 +22,28 @@ struct PixelRect {
     bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-/// The map from reference pixels onto a window: rectangles stretch with the window's sides;
-/// text and round things scale by the smaller factor so that they keep their shape.
-struct UiScale {
-    float sx = 1, sy = 1;
-    float uniform() const { return sx < sy ? sx : sy; }
-    PixelRect map(PixelRect reference) const { return {reference.x * sx, reference.y * sy, reference.w * sx, reference.h * sy}; }
+/// The part of the window a notch, rounded corners or system bars leave free (window pixels).
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
 };
-UiScale uiScale(int windowWidth, int windowHeight);
+
+/// The map from reference pixels onto a window: one factor for both sides (texts and round
+/// things keep their shape), the reference layout fitted whole into the safe area, and the
+/// canvas grown to the safe area's shape (at least 1280 x 720 reference pixels).
+struct UiScale {
+    float scale = 1;                   ///< window pixels per reference pixel
+    float x = 0, y = 0;                ///< the safe area's top left, window pixels
+    float width = kReferenceWidth;     ///< the canvas, reference pixels
+    float height = kReferenceHeight;
+    float uniform() const { return scale; }
+    PixelRect map(PixelRect r) const { return {x + r.x * scale, y + r.y * scale, r.w * scale, r.h * scale}; }
+};
+UiScale uiScale(int windowWidth, int windowHeight, Insets safe = {});
 
 /// A shown interface element placed on the window.
 struct UiNode {
     Object* object = nullptr;
-    PixelRect reference;           ///< in the reference space
+    PixelRect reference;           ///< placed on the grown canvas, reference pixels
     PixelRect rect;                ///< in window pixels
     bool underDisabledButton = false; ///< inside a button that is not interactable (drawn greyed)
     float pulse = 0.0f;            ///< 0..1 while its Animation plays (drawn glowing), else 0
@@ -41,11 +52,16 @@ struct UiNode {
 /// Every shown element of every shown canvas: canvases by their order (ties in scene order),
 /// each tree parent before children. Elements without a RectLayout take their parent's rectangle;
 /// an element whose Animation plays pulses around its centre.
-void collectUi(const Engine& engine, int windowWidth, int windowHeight, std::vector<UiNode>& out);
+void collectUi(const Engine& engine, const UiScale& frame, std::vector<UiNode>& out);
 
-/// The element's rectangle in the reference space (its RectLayouts added up to its canvas,
-/// without animation); false when it is not under a canvas.
+/// The element's rectangle in the reference space as laid out (its RectLayouts added up to its
+/// canvas); false when it is not under a canvas.
 bool referenceRect(const Object& element, PixelRect& out);
+/// The element's rectangle in window pixels as collectUi places it (without animation); false
+/// when it is not under a canvas.
+bool placedRect(const Object& element, const UiScale& frame, PixelRect& out);
+/// The window the interface is laid out on as the engine knows it (headless: its fixed screen).
+UiScale engineUiScale(const Engine& engine);
 
 /// What a press at a window point lands on.
 struct UiHit {

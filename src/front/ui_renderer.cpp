@@ -670,11 +670,11 @@ PixelRect UiRenderer::overlayRect(int width, int height) {
     return {8.0f * u, 104.0f * u, 300.0f * k, 44.0f * k};
 }
 
-void UiRenderer::render(const std::vector<UiNode>& nodes, int width, int height,
+void UiRenderer::render(const std::vector<UiNode>& nodes, const UiScale& frame, int width, int height,
                         const std::function<bool(const Object*)>& pressed, const std::string& overlay) {
     vertices_.clear();
     batches_.clear();
-    const float u = uiScale(width, height).uniform();
+    const float u = frame.uniform();
     for (const UiNode& n : nodes) drawNode(n, u, pressed);
     if (!overlay.empty()) {
         // Over everything: a dark plate with the lines in small light type, left aligned; it
@@ -685,6 +685,16 @@ void UiRenderer::render(const std::vector<UiNode>& nodes, int width, int height,
         text(overlay, {r.x + 6.0f * k, r.y + 2.0f * k, r.w - 12.0f * k, r.h - 4.0f * k}, 15.0f * k, {0.85f, 1.0f, 0.85f, 1},
              0, false);
     }
+    flush(width, height);
+}
+
+void UiRenderer::message(const std::string& utf8, int width, int height) {
+    vertices_.clear();
+    batches_.clear();
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float u = std::min(w, h) / kReferenceHeight;
+    quad({0, 0, w, h}, {0.06f, 0.06f, 0.08f, 1}, Solid);
+    text(utf8, {w * 0.1f, h * 0.3f, w * 0.8f, h * 0.4f}, 44.0f * u, {1, 1, 1, 1}, 1);
     flush(width, height);
 }
 

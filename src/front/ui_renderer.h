@@ -29,10 +29,12 @@ public:
     UiRenderer& operator=(const UiRenderer&) = delete;
     ~UiRenderer();
     bool init(const Font& font, std::string& error);   ///< needs a current GL context
-    /// Draws the nodes (from collectUi) onto a window of width x height pixels; pressed tells
-    /// which controls a pointer holds down.
-    void render(const std::vector<UiNode>& nodes, int width, int height, const std::function<bool(const Object*)>& pressed,
-                const std::string& overlay = {});
+    /// Draws the nodes (from collectUi with frame) onto a window of width x height pixels;
+    /// pressed tells which controls a pointer holds down.
+    void render(const std::vector<UiNode>& nodes, const UiScale& frame, int width, int height,
+                const std::function<bool(const Object*)>& pressed, const std::string& overlay = {});
+    /// Fills a window of width x height pixels with one centred sentence on a dark ground.
+    void message(const std::string& utf8, int width, int height);
     /// Where the overlay text (the frame times) is drawn on a window of width x height pixels.
     static PixelRect overlayRect(int width, int height);
 

@@ -16,6 +16,7 @@
 
 #include "engine/engine.h"
 #include "front/collision_feedback.h"
+#include "front/device_input.h"
 #include "front/input_map.h"
 #include "platform/scene.h"
 #include "platform/store.h"
@@ -44,6 +45,7 @@ WindowSession::~WindowSession() {
     engine_.draw = nullptr;
     engine_.holdDriving(InputOrigin::Pad, std::nullopt);
     for (auto* p : pads_) SDL_GameControllerClose(p);
+    if (accelerometer_) SDL_SensorClose(accelerometer_);
     if (context_) {
         // GL objects go while their context is still current.
         ui_.reset();
@@ -69,6 +71,10 @@ bool WindowSession::openWindow(const WindowOptions& options, std::string& error)
     sdlStarted_ = true;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         logLine(std::string("front: no game controllers (") + SDL_GetError() + ")");
+    // Tilt steering on a desktop: the first accelerometer, when there is one.
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
+        for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
     requestGlContext();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -124,8 +130,10 @@ void WindowSession::frame() {
     lastStart_ = start;
     dt = std::clamp(dt, 1e-4f, 0.25f);   // a stall (a dragged window) is not a leap in the game
     if (options_.fixedFrameSeconds > 0.0f) dt = options_.fixedFrameSeconds;
+    applyScreenRequests();
     pumpEvents();
     pads();
+    tilt();
     applyScreenRequests();
     if (engine_.graphics.neverSleep != !SDL_IsScreenSaverEnabled()) {
         // The game asks that the screen never dims while it runs.
@@ -195,7 +203,15 @@ void WindowSession::recordFrame(double work, double drawing) {
     frameText_ = frameTimesSummary(frameTimes_, total > 0 ? drawn / total : 0.0);
 }
 
+float WindowSession::renderScaleFor(float requestedShare, int windowHeight) {
+    const float floor = windowHeight > 0 ? std::min(1.0f, 360.0f / static_cast<float>(windowHeight)) : 1.0f;
+    return std::clamp(std::max(requestedShare, floor), 0.25f, 1.0f);
+}
+
 void WindowSession::applyScreenRequests() {
+    SDL_GL_GetDrawableSize(window_, &windowWidth_, &windowHeight_);
+    windowWidth_ = std::max(windowWidth_, 1);
+    windowHeight_ = std::max(windowHeight_, 1);
     const auto& requests = engine_.screenRequests;
     for (; screenRequestsSeen_ < requests.size(); ++screenRequestsSeen_) {
         const ScreenRequest& r = requests[screenRequestsSeen_];
@@ -204,43 +220,40 @@ void WindowSession::applyScreenRequests() {
                     " ignored; the window keeps its size");
             continue;
         }
-        // The game's resolution is the size it draws at; the window shows it scaled to fit.
-        requested_ = true;
-        renderWidth_ = std::clamp(r.width, 16, 4096);
-        renderHeight_ = std::clamp(r.height, 16, 4096);
+        // The game asks for a resolution as a share of the full screen size it recorded (half
+        // of it at the lowest quality). The window keeps its size and shape, whatever the shape
+        // of the request, and draws the 3D view at that share of its own pixels.
+        const int fullWidth = tv::store().getInt(keys::ScreenWidth), fullHeight = tv::store().getInt(keys::ScreenHeight);
+        const float w = static_cast<float>(fullWidth > 0 ? fullWidth : windowWidth_);
+        const float h = static_cast<float>(fullHeight > 0 ? fullHeight : windowHeight_);
+        requestedShare_ = std::clamp(std::max(static_cast<float>(r.width) / w, static_cast<float>(r.height) / h), 0.0f, 1.0f);
     }
-    SDL_GL_GetDrawableSize(window_, &windowWidth_, &windowHeight_);
-    if (!requested_) {
+    renderScale_ = renderScaleFor(requestedShare_, windowHeight_);
+    renderWidth_ = std::max(16, static_cast<int>(std::lround(static_cast<float>(windowWidth_) * renderScale_)));
+    renderHeight_ = std::max(16, static_cast<int>(std::lround(static_cast<float>(windowHeight_) * renderScale_)));
+    if (renderScale_ >= 1.0f) {
         renderWidth_ = windowWidth_;
         renderHeight_ = windowHeight_;
     }
     engine_.screenWidth = renderWidth_;
     engine_.screenHeight = renderHeight_;
+    const Insets safe = deviceState().safe;
+    // Insets that would leave less than half of a side are a fault of the report: ignored.
+    const bool sane = safe.left + safe.right < static_cast<float>(windowWidth_) * 0.5f &&
+                      safe.top + safe.bottom < static_cast<float>(windowHeight_) * 0.5f;
+    engine_.display = {windowWidth_, windowHeight_, sane ? safe.left : 0, sane ? safe.top : 0, sane ? safe.right : 0,
+                       sane ? safe.bottom : 0};
+    uiFrame_ = engineUiScale(engine_);
 }
 
 // [SECTION] events
 
-// Window points (logical units) to the game's pixels: through the high-density factor and the
-// scaled picture with its side bars (see draw()).
-void WindowSession::toRender(float& x, float& y) const {
+// Window points (logical units) to the window's pixels, through the high-density factor.
+void WindowSession::toWindow(float& x, float& y) const {
     int w = 1, h = 1;
     SDL_GetWindowSize(window_, &w, &h);
     x *= static_cast<float>(windowWidth_) / static_cast<float>(std::max(w, 1));
     y *= static_cast<float>(windowHeight_) / static_cast<float>(std::max(h, 1));
-    const Letterbox box = letterbox();
-    x = (x - box.x) / box.scale;
-    y = (y - box.y) / box.scale;
-}
-
-WindowSession::Letterbox WindowSession::letterbox() const {
-    Letterbox box;
-    box.scale = std::min(static_cast<float>(windowWidth_) / static_cast<float>(std::max(renderWidth_, 1)),
-                         static_cast<float>(windowHeight_) / static_cast<float>(std::max(renderHeight_, 1)));
-    box.w = static_cast<int>(static_cast<float>(renderWidth_) * box.scale);
-    box.h = static_cast<int>(static_cast<float>(renderHeight_) * box.scale);
-    box.x = (windowWidth_ - box.w) / 2;
-    box.y = (windowHeight_ - box.h) / 2;
-    return box;
 }
 
 void WindowSession::pumpEvents() {
@@ -255,6 +268,10 @@ void WindowSession::pumpEvents() {
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 pointer_.releaseAll();
                 for (int k = 0; k < static_cast<int>(Key::Count); ++k) engine_.setKeyHeld(static_cast<Key>(k), false);
+            }
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                applyScreenRequests();   // the presses that follow land on the new layout
+                if (portrait()) pointer_.releaseAll();
             }
             break;
         case SDL_KEYDOWN:
@@ -275,10 +292,11 @@ void WindowSession::pumpEvents() {
             if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) break;
             float x = static_cast<float>(e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x);
             float y = static_cast<float>(e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y);
-            toRender(x, y);
-            if (e.type == SDL_MOUSEBUTTONDOWN) pointer_.down(engine_, -1, x, y, renderWidth_, renderHeight_);
-            else if (e.type == SDL_MOUSEBUTTONUP) pointer_.up(engine_, -1, x, y, renderWidth_, renderHeight_);
-            else pointer_.move(engine_, -1, x, y, renderWidth_, renderHeight_);
+            toWindow(x, y);
+            if (portrait()) break;   // the game is not shown
+            if (e.type == SDL_MOUSEBUTTONDOWN) pointer_.down(engine_, -1, x, y, uiFrame_);
+            else if (e.type == SDL_MOUSEBUTTONUP) pointer_.up(engine_, -1, x, y, uiFrame_);
+            else pointer_.move(engine_, -1, x, y, uiFrame_);
             break;
         }
         case SDL_FINGERDOWN:
@@ -288,11 +306,14 @@ void WindowSession::pumpEvents() {
             int w = 1, h = 1;
             SDL_GetWindowSize(window_, &w, &h);
             float x = e.tfinger.x * static_cast<float>(w), y = e.tfinger.y * static_cast<float>(h);
-            toRender(x, y);
-            long id = static_cast<long>(e.tfinger.fingerId & 0x7FFFFFFF);
-            if (e.type == SDL_FINGERDOWN) pointer_.down(engine_, id, x, y, renderWidth_, renderHeight_);
-            else if (e.type == SDL_FINGERUP) pointer_.up(engine_, id, x, y, renderWidth_, renderHeight_);
-            else pointer_.move(engine_, id, x, y, renderWidth_, renderHeight_);
+            toWindow(x, y);
+            if (portrait()) break;
+            // Each finger its own press (the mouse is -1): ids of different touch devices kept apart.
+            long id = static_cast<long>(((static_cast<std::uint64_t>(e.tfinger.touchId) << 20) ^
+                                         static_cast<std::uint64_t>(e.tfinger.fingerId)) & 0x7FFFFFFF);
+            if (e.type == SDL_FINGERDOWN) pointer_.down(engine_, id, x, y, uiFrame_);
+            else if (e.type == SDL_FINGERUP) pointer_.up(engine_, id, x, y, uiFrame_);
+            else pointer_.move(engine_, id, x, y, uiFrame_);
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:
@@ -339,6 +360,18 @@ void WindowSession::pads() {
         if (now != padButtons_[i]) engine_.setKeyHeld(keys[i].second, now);
         padButtons_[i] = now;
     }
+}
+
+void WindowSession::tilt() {
+    if (accelerometer_) {
+        // Gravity in the device's frame: its angle within the screen's plane, away from the
+        // screen's own down, is how far the device is turned like a wheel.
+        float g[3] = {0, 0, 0};
+        if (SDL_SensorGetData(accelerometer_, g, 3) == 0 && (g[0] != 0.0f || g[1] != 0.0f))
+            setDeviceTilt(std::atan2(g[1], std::fabs(g[0])) * 57.29578f, true);
+    }
+    const DeviceState d = deviceState();
+    engine_.tilt = d.tiltAvailable ? steeringFromTilt(d.tiltDegrees) : 0.0f;
 }
 
 void WindowSession::feedback() {
@@ -428,6 +461,14 @@ void WindowSession::draw(bool advance) {
         drawnScene_ = engine_.sceneName();
         effects_.clear();
     }
+    if (portrait()) {
+        // An upright screen shows one sentence instead of the game, which plays on (sound too).
+        if (advance) mixer_.update(engine_, carSound(engine_.realTime()));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        ui_->message(std::string(turnYourPhoneSentence(tv::store().getString(keys::Language))), windowWidth_, windowHeight_);
+        if (advance) drawSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count();
+        return;
+    }
     renderTarget();
     gatherScene(engine_, snapshot_, &scene_->models());
     const float dt = advance ? engine_.deltaTime() : 0.0f;
@@ -440,30 +481,24 @@ void WindowSession::draw(bool advance) {
         mixer_.update(engine_, carSound(engine_.realTime()));
         feedback();
     }
-    collectUi(engine_, renderWidth_, renderHeight_, uiNodes_);
+    collectUi(engine_, uiFrame_, uiNodes_);
     scene_->render(snapshot_, view_, effects_.particles(), renderWidth_, renderHeight_, engine_.graphics,
                    showSkidMarks_ ? &effects_.skidMarks() : nullptr);
     glFlush();   // the drawing threads finish the scene while the interface is put together
-    ui_->render(uiNodes_, renderWidth_, renderHeight_, [this](const Object* o) { return pointer_.pressed(o); },
-                engine_.graphics.showFrameTimes ? frameText_ : std::string());
-    if (advance && fbo_ && (renderWidth_ != windowWidth_ || renderHeight_ != windowHeight_)) {
-        // The game's resolution scaled onto the window, its shape kept (bars at the sides).
-        const Letterbox box = letterbox();
+    if (fbo_ && (renderWidth_ != windowWidth_ || renderHeight_ != windowHeight_)) {
+        // The 3D view scaled up onto the whole window. A whole multiple (the half size of the
+        // lowest quality level) is scaled by repeating pixels, which costs the software
+        // rasterizer much less than filtering.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glViewport(0, 0, windowWidth_, windowHeight_);
-        if (box.x > 0 || box.y > 0 || box.w < windowWidth_ || box.h < windowHeight_) {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        // A whole multiple (the half size of the lowest quality level shown on the full window)
-        // is scaled by repeating pixels, which costs the software rasterizer much less than
-        // filtering and stays sharp.
-        const bool wholeMultiple = box.w % renderWidth_ == 0 && box.h % renderHeight_ == 0;
-        glBlitFramebuffer(0, 0, renderWidth_, renderHeight_, box.x, box.y, box.x + box.w, box.y + box.h,
-                          GL_COLOR_BUFFER_BIT, wholeMultiple ? GL_NEAREST : GL_LINEAR);
+        const bool wholeMultiple = windowWidth_ % renderWidth_ == 0 && windowHeight_ % renderHeight_ == 0;
+        glBlitFramebuffer(0, 0, renderWidth_, renderHeight_, 0, 0, windowWidth_, windowHeight_, GL_COLOR_BUFFER_BIT,
+                          wholeMultiple ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    // The interface at the window's own pixels, sharp at any resolution of the 3D view.
+    ui_->render(uiNodes_, uiFrame_, windowWidth_, windowHeight_, [this](const Object* o) { return pointer_.pressed(o); },
+                engine_.graphics.showFrameTimes ? frameText_ : std::string());
     if (advance) drawSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count();
 }
 
@@ -471,17 +506,17 @@ void WindowSession::draw(bool advance) {
 
 void WindowSession::readBack(std::vector<std::uint8_t>& bottomUp) {
     draw(false);
-    bottomUp.resize(static_cast<size_t>(renderWidth_) * renderHeight_ * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, renderWidth_, renderHeight_, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    bottomUp.resize(static_cast<size_t>(windowWidth_) * static_cast<size_t>(windowHeight_) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, windowWidth_, windowHeight_, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
 }
 
 bool WindowSession::capture(std::vector<std::uint8_t>& rgb, int& width, int& height) {
     std::vector<std::uint8_t> bottomUp;
     readBack(bottomUp);
-    width = renderWidth_;
-    height = renderHeight_;
+    width = windowWidth_;
+    height = windowHeight_;
     rgb.resize(bottomUp.size());
     const size_t row = static_cast<size_t>(width) * 3;
     for (int y = 0; y < height; ++y)
@@ -497,7 +532,7 @@ bool WindowSession::screenshot(const std::string& file, std::string& error) {
     std::filesystem::path path(file);
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     stbi_flip_vertically_on_write(1);
-    if (!stbi_write_png(file.c_str(), renderWidth_, renderHeight_, 3, pixels.data(), renderWidth_ * 3)) {
+    if (!stbi_write_png(file.c_str(), windowWidth_, windowHeight_, 3, pixels.data(), windowWidth_ * 3)) {
         error = "screenshot: cannot write " + file;
         return false;
     }

@@ -1,5 +1,7 @@
 // One open game window: SDL2 with an OpenGL 3.3 core context, the engine's frames at real
-// frame times paced to the target frame rate, drawing, input, audio and screenshots.
+// frame times paced to the target frame rate, drawing, input, audio and screenshots. The 3D
+// view fills the window at any shape, drawn at a share of its pixels where the game lowers
+// its resolution; the interface is drawn over it at the window's own pixels.
 #pragma once
 #include <SDL.h>
 
@@ -57,8 +59,15 @@ public:
     const std::string& frameTimesText() const { return frameText_; }   ///< the overlay's lines (empty: off)
     /// The overlay's lines for frame times (seconds, oldest first) and the share of them spent drawing.
     static std::string frameTimesSummary(const std::vector<double>& frames, double drawShare);
-    int renderWidth() const { return renderWidth_; }
+    int renderWidth() const { return renderWidth_; }     ///< the 3D view's pixels
     int renderHeight() const { return renderHeight_; }
+    int windowWidth() const { return windowWidth_; }     ///< the window's (drawable) pixels
+    int windowHeight() const { return windowHeight_; }
+    float renderScale() const { return renderScale_; }   ///< the 3D view's share of the window's sides
+    const UiScale& uiFrame() const { return uiFrame_; }  ///< where the interface is drawn
+    /// The 3D view's share of the window's sides: the share of the full screen size that the
+    /// game's resolution asks for (1 without a request), but never under 360 rows.
+    static float renderScaleFor(float requestedShare, int windowHeight);
     ViewKind viewKind() const { return rig_.kind(); }
     const Effects& effects() const { return effects_; }            ///< the particles and skid marks of the scene
     void setSkidMarksShown(bool on) { showSkidMarks_ = on; }       ///< off: drawn without them (comparisons)
@@ -74,13 +83,9 @@ private:
     void feedback();
     void pads();
     CarSound carSound(double time) const;
-    void toRender(float& x, float& y) const;
-    /// Where the game's picture sits on the window when their sizes differ (pixels).
-    struct Letterbox {
-        int x = 0, y = 0, w = 0, h = 0;
-        float scale = 1.0f;
-    };
-    Letterbox letterbox() const;
+    void toWindow(float& x, float& y) const;
+    void tilt();
+    bool portrait() const { return windowHeight_ > windowWidth_; }
 
     Engine& engine_;
     WindowOptions options_;
@@ -102,8 +107,11 @@ private:
     std::string drawnScene_;
     size_t screenRequestsSeen_ = 0;
     int windowWidth_ = 0, windowHeight_ = 0;        // drawable pixels
-    int renderWidth_ = 0, renderHeight_ = 0;        // the game's resolution
-    bool requested_ = false;                        // the game has set a resolution
+    int renderWidth_ = 0, renderHeight_ = 0;        // the 3D view's pixels
+    float requestedShare_ = 1.0f;                   // of the full screen, by the game's last resolution
+    float renderScale_ = 1.0f;
+    UiScale uiFrame_;
+    SDL_Sensor* accelerometer_ = nullptr;
     GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
     int fboWidth_ = 0, fboHeight_ = 0;
     int swapInterval_ = -1;

@@ -14,11 +14,18 @@ struct Texture;
 /// Horizontal placement of a text in its rectangle.
 enum class TextAlign { Left, Center, Right };
 
+/// How an element keeps its place along one side when its parent grows past the size it was
+/// laid out for (a screen wider than 16:9, or taller): Auto stretches an element that spans
+/// the parent, else keeps it by the nearest edge or the centre (the third its centre lies in).
+enum class Anchor { Auto, Start, Centre, End, Stretch };
+
 /// Rectangle of a UI element in the 1280 x 720 reference space (origin top left, pixels),
 /// relative to the parent element's rectangle.
 class RectLayout : public Component {
 public:
     float x = 0, y = 0, width = 100, height = 40; ///< placement in reference pixels
+    Anchor anchorX = Anchor::Auto;                ///< along the width: Start is the left edge
+    Anchor anchorY = Anchor::Auto;                ///< along the height: Start is the top edge
 };
 
 /// A root of interface elements drawn over the 3D view; higher order draws on top.

@@ -50,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"unknown_command_suggests", "frmaes 3\n", 1, "line 2: unknown command \"frmaes\" (did you mean \"frames\"?)"},
         StrictCase{"unknown_command_far_from_all", "teleport 1 2 3\n", 1, "line 2: unknown command \"teleport\" (help lists the commands)"},
         StrictCase{"wrong_word_count_shows_usage", "place Button_Drive 1 2\n", 1, "line 2: usage: place NAME X Y Z"},
+        // Where a window of the headless screen draws an element, nested ones included.
+        StrictCase{"rect_of_a_shown_element", "print rect Button_CloseDailyReward\n", 0, "1120 100 60 60\n"},
+        StrictCase{"rect_of_a_hidden_element", "print rect Panel_Settings\n", 1, "line 2: \"Panel_Settings\" is hidden"},
+        StrictCase{"rect_of_a_missing_element", "print rect Panel_Nowhere\n", 1, "line 2: no object named \"Panel_Nowhere\""},
+        StrictCase{"rect_of_no_interface_element", "print rect \"Main Camera\"\n", 1,
+                   "line 2: \"Main Camera\" is not an interface element"},
         StrictCase{"help_of_one_command", "help wait-real\n", 0, "wait-real SECONDS"},
         StrictCase{"help_of_no_command", "help jump\n", 1, "line 2: help: no command named \"jump\""},
         StrictCase{"overlong_line", std::string(tv::Console::kMaxLineLength + 10, 'x') + "\n", 1,

@@ -2,7 +2,9 @@
 // presses, the camera's choice of view, the smoke and flames, the meshes, the sounds, input maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "engine/engine.h"
 #include "front/camera_rig.h"
@@ -115,29 +117,71 @@ TEST_F(FontTest, SizeScalesTheLayout) {
 
 // [SECTION] interface placement and presses
 
-TEST(UiLayout, RectanglesAddUpAndStretchWithTheWindow) {
+// A dashboard laid out at 1280 x 720 on other screens: what belongs to an edge or a corner
+// keeps its distance to it, the rest keeps its place about the centre, one factor scales both
+// sides, and a spanning element spans the screen.
+TEST(UiLayout, ElementsKeepToTheirEdgesOnEveryShapeOfScreen) {
     Engine e(quiet());
     e.registerScene("S", [] {
         Object& c = canvas("Canvas", 0);
-        Object& panel = element("Panel", &c, {100, 50, 400, 300});
-        element("Button", &panel, {20, 30, 200, 60});
-        Object& hidden = element("Hidden", &c, {0, 0, 10, 10});
-        hidden.setActive(false);
+        element("Backdrop", &c, {0, 0, 1280, 720});
+        element("Wheel", &c, {40, 420, 280, 280});
+        element("Pedal", &c, {1110, 480, 130, 210});
+        element("Header", &c, {440, 10, 400, 60});
+        Object& panel = element("Panel", &c, {290, 60, 700, 600});
+        element("PanelButton", &panel, {20, 500, 200, 60});   // its parent keeps its size: no anchors
+        Object& bar = element("Bar", &c, {0, 0, 1280, 100});
+        element("Pause", &bar, {20, 20, 80, 80});
+        element("Reset", &bar, {1180, 20, 80, 80});
+        element("ToTheRight", &c, {100, 100, 50, 50}).getComponent<RectLayout>()->anchorX = Anchor::End;
     });
     e.loadSceneNow("S");
-    PixelRect r;
-    ASSERT_TRUE(referenceRect(*e.findShownByName("Button"), r));
-    EXPECT_EQ(r.x, 120);
-    EXPECT_EQ(r.y, 80);
-    EXPECT_EQ(r.w, 200);
-    std::vector<UiNode> nodes;
-    collectUi(e, 2560, 1440, nodes);
-    ASSERT_EQ(nodes.size(), 3u);   // the hidden element is not drawn
-    EXPECT_EQ(nodes[2].rect.x, 240);
-    EXPECT_EQ(nodes[2].rect.h, 120);
-    collectUi(e, 1280, 960, nodes);   // 4:3: the sides stretch on their own
-    EXPECT_FLOAT_EQ(nodes[2].rect.y, 80 * 960 / 720.0f);
-    EXPECT_EQ(uiScale(1280, 960).uniform(), 1.0f);
+    struct Case {
+        const char* screen;
+        int w, h;
+        Insets safe;
+        std::map<std::string, PixelRect> expected;
+    };
+    const Case cases[] = {
+        {"4:3", 1440, 1080, {},
+         {{"Backdrop", {0, 0, 1440, 1080}}, {"Wheel", {45, 742.5f, 315, 315}}, {"Pedal", {1248.75f, 810, 146.25f, 236.25f}},
+          {"Header", {495, 11.25f, 450, 67.5f}}, {"Panel", {326.25f, 202.5f, 787.5f, 675}},
+          {"PanelButton", {348.75f, 765, 225, 67.5f}}, {"Pause", {22.5f, 22.5f, 90, 90}},
+          {"Reset", {1327.5f, 22.5f, 90, 90}}, {"ToTheRight", {112.5f, 112.5f, 56.25f, 56.25f}}}},
+        {"16:9", 1920, 1080, {},
+         {{"Backdrop", {0, 0, 1920, 1080}}, {"Wheel", {60, 630, 420, 420}}, {"Pedal", {1665, 720, 195, 315}},
+          {"Header", {660, 15, 600, 90}}, {"Panel", {435, 90, 1050, 900}}, {"Pause", {30, 30, 120, 120}},
+          {"Reset", {1770, 30, 120, 120}}, {"ToTheRight", {150, 150, 75, 75}}}},
+        {"21:9", 2520, 1080, {},
+         {{"Backdrop", {0, 0, 2520, 1080}}, {"Wheel", {60, 630, 420, 420}}, {"Pedal", {2265, 720, 195, 315}},
+          {"Header", {960, 15, 600, 90}}, {"Panel", {735, 90, 1050, 900}}, {"PanelButton", {765, 840, 300, 90}},
+          {"Pause", {30, 30, 120, 120}}, {"Reset", {2370, 30, 120, 120}}, {"ToTheRight", {750, 150, 75, 75}}}},
+        {"19.5:9 with a notch at the left", 2340, 1080, {120, 0, 60, 30},
+         {{"Backdrop", {120, 0, 2160, 1050}}, {"Wheel", {178.33f, 612.5f, 408.33f, 408.33f}},
+          {"Pedal", {2032.08f, 700, 189.58f, 306.25f}}, {"Header", {908.33f, 14.58f, 583.33f, 87.5f}}}},
+    };
+    for (const Case& c : cases) {
+        const UiScale frame = uiScale(c.w, c.h, c.safe);
+        std::vector<UiNode> nodes;
+        collectUi(e, frame, nodes);
+        for (const auto& [name, want] : c.expected) {
+            SCOPED_TRACE(std::string(c.screen) + ": " + name);
+            const Object* o = e.findShownByName(name);
+            ASSERT_NE(o, nullptr);
+            PixelRect placed;
+            ASSERT_TRUE(placedRect(*o, frame, placed));
+            EXPECT_NEAR(placed.x, want.x, 0.6f);
+            EXPECT_NEAR(placed.y, want.y, 0.6f);
+            EXPECT_NEAR(placed.w, want.w, 0.6f);
+            EXPECT_NEAR(placed.h, want.h, 0.6f);
+            // What is drawn is what a press finds.
+            auto drawn = std::find_if(nodes.begin(), nodes.end(), [&](const UiNode& n) { return n.object == o; });
+            ASSERT_NE(drawn, nodes.end());
+            EXPECT_FLOAT_EQ(drawn->rect.x, placed.x);
+            EXPECT_FLOAT_EQ(drawn->rect.y, placed.y);
+            EXPECT_FLOAT_EQ(drawn->rect.w, placed.w);
+        }
+    }
 }
 
 class PointerTest : public ::testing::Test {
@@ -159,6 +203,12 @@ protected:
             Object& p = element("Pedal", &c, {900, 500, 100, 150});
             p.addComponent<Image>();
             pedal = &p.addComponent<PedalButton>();
+            Object& h = element("Handbrake", &c, {1100, 500, 100, 150});
+            h.addComponent<Image>();
+            handbrake = &h.addComponent<PedalButton>();
+            Object& w = element("Wheel", &c, {600, 450, 200, 200});
+            w.addComponent<Image>();
+            wheel = &w.addComponent<SteeringControl>();
             Object& top = canvas("Overlay", 5);
             cover = &element("Cover", &top, {600, 0, 680, 720});
             cover->addComponent<Image>().color = {0, 0, 0, 0.5f};
@@ -167,15 +217,18 @@ protected:
         e.loadSceneNow("S");
     }
     void tap(float x, float y, float upX, float upY) {
-        in.down(e, -1, x, y, 1280, 720);
-        in.up(e, -1, upX, upY, 1280, 720);
+        in.down(e, -1, x, y, frame);
+        in.up(e, -1, upX, upY, frame);
     }
     Engine e{quiet()};
+    UiScale frame = uiScale(1280, 720);
     PointerInput in;
     Button* button = nullptr;
     Toggle* toggle = nullptr;
     Slider* slider = nullptr;
     PedalButton* pedal = nullptr;
+    PedalButton* handbrake = nullptr;
+    SteeringControl* wheel = nullptr;
     Object* cover = nullptr;
     int clicks = 0;
 };
@@ -193,34 +246,69 @@ TEST_F(PointerTest, ReleaseElsewhereOrOnADisabledButtonDoesNotClick) {
 }
 
 TEST_F(PointerTest, ThePressedLookLastsWhileThePointerStaysOnTheButton) {
-    in.down(e, -1, 200, 140, 1280, 720);
+    in.down(e, -1, 200, 140, frame);
     EXPECT_TRUE(in.pressed(&button->object()));
-    in.move(e, -1, 700, 600, 1280, 720);
+    in.move(e, -1, 700, 600, frame);
     EXPECT_FALSE(in.pressed(&button->object()));
-    in.up(e, -1, 700, 600, 1280, 720);
+    in.up(e, -1, 700, 600, frame);
 }
 
 TEST_F(PointerTest, TogglesFlipSlidersFollowPedalsHold) {
     tap(150, 330, 150, 330);
     EXPECT_TRUE(toggle->isOn());
-    in.down(e, -1, 300, 420, 1280, 720);   // the middle of the slider's travel
+    in.down(e, -1, 300, 420, frame);   // the middle of the slider's travel
     EXPECT_NEAR(slider->value(), 5.0f, 0.01f);
-    in.move(e, -1, 2000, 420, 1280, 720);
+    in.move(e, -1, 2000, 420, frame);
     EXPECT_EQ(slider->value(), 10.0f);
-    in.up(e, -1, 2000, 420, 1280, 720);
-    in.down(e, 7, 950, 600, 1280, 720);    // a finger on the pedal
+    in.up(e, -1, 2000, 420, frame);
+    in.down(e, 7, 950, 600, frame);    // a finger on the pedal
     EXPECT_TRUE(pedal->isHeld());
-    in.up(e, 7, 950, 600, 1280, 720);
+    in.up(e, 7, 950, 600, frame);
     EXPECT_FALSE(pedal->isHeld());
+}
+
+// Three fingers at once, each on its own control: what one finger does touches its control only.
+TEST_F(PointerTest, EachFingerHoldsItsOwnControl) {
+    in.down(e, 1, 780, 550, frame);    // the wheel, four fifths to the right
+    in.down(e, 2, 950, 600, frame);    // the pedal
+    in.down(e, 3, 1150, 600, frame);   // the handbrake
+    EXPECT_NEAR(wheel->value, 0.8f, 1e-4f);
+    EXPECT_TRUE(pedal->isPressed());
+    EXPECT_TRUE(handbrake->isPressed());
+
+    in.move(e, 2, 1050, 600, frame);   // slides off the pedal, between it and the handbrake
+    EXPECT_FALSE(pedal->isPressed());
+    EXPECT_TRUE(handbrake->isPressed());
+    EXPECT_NEAR(wheel->value, 0.8f, 1e-4f);
+    in.move(e, 2, 1150, 600, frame);   // and on over the handbrake: it stays the pedal's finger
+    EXPECT_FALSE(pedal->isPressed());
+    in.move(e, 2, 960, 600, frame);    // back on its pedal
+    EXPECT_TRUE(pedal->isPressed());
+
+    in.move(e, 1, 620, 550, frame);    // the wheel follows its own finger
+    EXPECT_NEAR(wheel->value, -0.8f, 1e-4f);
+    in.up(e, 3, 1150, 600, frame);
+    EXPECT_FALSE(handbrake->isPressed());
+    EXPECT_TRUE(pedal->isPressed());
+    EXPECT_NEAR(wheel->value, -0.8f, 1e-4f);
+
+    in.down(e, 4, 940, 520, frame);    // a second finger on the same pedal
+    in.up(e, 2, 960, 600, frame);
+    EXPECT_TRUE(pedal->isPressed()) << "the pedal let go while a finger still held it";
+    in.up(e, 4, 940, 520, frame);
+    EXPECT_FALSE(pedal->isPressed());
+    EXPECT_NEAR(wheel->value, -0.8f, 1e-4f);
+    in.up(e, 1, 620, 550, frame);
+    EXPECT_EQ(wheel->value, 0.0f);
 }
 
 TEST_F(PointerTest, APanelOnAHigherCanvasCatchesThePress) {
     cover->setActive(true);
-    in.down(e, 3, 950, 600, 1280, 720);
+    in.down(e, 3, 950, 600, frame);
     EXPECT_FALSE(pedal->isHeld());
-    in.up(e, 3, 950, 600, 1280, 720);
+    in.up(e, 3, 950, 600, frame);
     std::vector<UiNode> nodes;
-    collectUi(e, 1280, 720, nodes);
+    collectUi(e, frame, nodes);
     UiHit hit = hitTest(nodes, 950, 600);
     ASSERT_NE(hit.node, nullptr);
     EXPECT_EQ(hit.node->object, cover);
