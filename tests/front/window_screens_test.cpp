@@ -1,0 +1,219 @@
+// The real game in windows of other shapes: at 4:3, 16:9 and 21:9 the 3D view fills the window,
+// the dashboard keeps to its corners and the header to the top's centre, nothing runs off the
+// screen or into its neighbour, and fingers on the drawn controls hold them, several at once.
+// An upright window shows one sentence instead of the game; the lowest quality draws the 3D
+// view at half the window's sides. TORVALINE_SCREENS_DIR=DIR keeps each window's pictures.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "front/ui_layout.h"
+#include "platform/scene.h"
+#include "window_game.h"
+
+namespace tv {
+namespace {
+
+using testing::WindowGame;
+
+const char* kSetUp = "set store LastGiftDateTime \"December 23, 2026\"\nwait 0.5\nexpect scene Garage\n";
+
+front::WindowOptions options(int w, int h) {
+    front::WindowOptions o;
+    o.width = w;
+    o.height = h;
+    o.pace = false;
+    o.fixedFrameSeconds = 1.0f / 30.0f;
+    return o;
+}
+
+front::PixelRect rectOf(WindowGame& game, const char* name) {
+    front::PixelRect r{};
+    Object* o = game.session->engine().findShownByName(name);
+    EXPECT_NE(o, nullptr) << name << " is not shown";
+    if (o) EXPECT_TRUE(front::placedRect(*o, game.window->uiFrame(), r)) << name;
+    return r;
+}
+
+bool overlap(const front::PixelRect& a, const front::PixelRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// A finger goes down, moves or lifts at a window point (the offscreen window has no high-density factor).
+void finger(Uint32 type, SDL_FingerID id, float x, float y, int w, int h) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x / static_cast<float>(w);
+    e.tfinger.y = y / static_cast<float>(h);
+    SDL_PushEvent(&e);
+}
+
+void keepPicture(WindowGame& game, const std::string& name) {
+    if (const char* dir = std::getenv("TORVALINE_SCREENS_DIR")) {
+        std::string error;
+        EXPECT_TRUE(game.window->screenshot(std::string(dir) + "/" + name + ".png", error)) << error;
+    }
+}
+
+struct Screen {
+    const char* name;
+    int w, h;
+};
+
+class WindowScreens : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(WindowScreens, TheDashboardKeepsToItsCornersAndEachFingerHoldsItsControl) {
+    const Screen s = GetParam();
+    WindowGame game(std::string("screens-") + s.name);
+    ASSERT_EQ(game.open(options(s.w, s.h)), "");
+    ASSERT_EQ(game.run(kSetUp), 0) << game.err.str();
+    const float k = std::min(s.w / 1280.0f, s.h / 720.0f);   // window pixels per layout pixel
+    keepPicture(game, std::string("garage-") + s.name);
+    const front::PixelRect header = rectOf(game, "Text_Header");
+    EXPECT_NEAR(header.x + header.w / 2, s.w / 2.0f, 1.0f);
+    EXPECT_NEAR(header.y, 18 * k, 1.0f);
+
+    // Panels keep their place about the centre.
+    ASSERT_EQ(game.run("click Button_Settings\nframes 2\n"), 0) << game.err.str();
+    keepPicture(game, std::string("settings-") + s.name);
+    const front::PixelRect settings = rectOf(game, "Panel_Settings");
+    EXPECT_NEAR(settings.x + settings.w / 2, s.w / 2.0f - 150 * k, 1.0f);
+    EXPECT_NEAR(settings.y + settings.h / 2, s.h / 2.0f + 40 * k, 1.0f);
+    ASSERT_EQ(game.run("key Escape\nframes 2\nclick Button_Drive\nframes 2\n"), 0) << game.err.str();
+    keepPicture(game, std::string("modes-") + s.name);
+
+    ASSERT_EQ(game.run("click Button_DriftArena\nframes 20\nexpect scene DriftArena\n"), 0) << game.err.str();
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(game.window->capture(rgb, w, h));
+    keepPicture(game, std::string("drift-") + s.name);
+    ASSERT_EQ(w, s.w);
+    ASSERT_EQ(h, s.h);
+    // The 3D view reaches both sides: no bars of black at the left or right edge.
+    for (int x : {0, w - 1}) {
+        int black = 0;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            black += p[0] < 8 && p[1] < 8 && p[2] < 8;
+        }
+        EXPECT_LT(black, h / 2) << "column " << x << " is a black bar";
+    }
+
+    // Corners: the wheel bottom left, the gas pedal bottom right, the pause button top left, the
+    // repair button top right, each as far from its edges as on the 1280 x 720 layout, in this
+    // window's scale.
+    const front::PixelRect wheel = rectOf(game, "Steering"), gas = rectOf(game, "Pedal_Gas"),
+                           pause = rectOf(game, "Button_Pause"), repair = rectOf(game, "Button_Repair");
+    EXPECT_NEAR(wheel.x, 40 * k, 1.0f);
+    EXPECT_NEAR(s.h - (wheel.y + wheel.h), 20 * k, 1.0f);
+    EXPECT_NEAR(s.w - (gas.x + gas.w), 40 * k, 1.0f);
+    EXPECT_NEAR(s.h - (gas.y + gas.h), 30 * k, 1.0f);
+    EXPECT_NEAR(pause.x, 20 * k, 1.0f);
+    EXPECT_NEAR(pause.y, 20 * k, 1.0f);
+    EXPECT_NEAR(s.w - (repair.x + repair.w), 120 * k, 1.0f);
+    EXPECT_NEAR(wheel.w, wheel.h, 0.5f);   // round things stay round
+
+    const char* controls[] = {"Steering",      "Pedal_Gas",  "Pedal_Brake",  "Button_Handbrake", "Button_Pause",
+                              "Button_Repair", "Text_Speed", "Text_Distance"};
+    std::vector<front::PixelRect> rects;
+    for (const char* name : controls) rects.push_back(rectOf(game, name));
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const front::PixelRect& r = rects[i];
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= s.w + 0.5f && r.y + r.h <= s.h + 0.5f) << controls[i] << " is off the screen";
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(overlap(r, rects[j])) << controls[i] << " runs into " << controls[j];
+    }
+
+    // Three fingers at once where the controls are drawn: the wheel's right part, the gas
+    // pedal and the handbrake; then the pedal's finger lifts and only the throttle lets go.
+    const front::PixelRect handbrake = rectOf(game, "Button_Handbrake");
+    finger(SDL_FINGERDOWN, 1, wheel.x + wheel.w * 0.95f, wheel.y + wheel.h * 0.5f, s.w, s.h);
+    finger(SDL_FINGERDOWN, 2, gas.x + gas.w / 2, gas.y + gas.h / 2, s.w, s.h);
+    finger(SDL_FINGERDOWN, 3, handbrake.x + handbrake.w / 2, handbrake.y + handbrake.h / 2, s.w, s.h);
+    game.window->frame();
+    const DrivingInput& in = game.session->engine().drivingInput();
+    EXPECT_EQ(in.value.throttle, 1.0f);
+    EXPECT_EQ(in.value.handbrake, 1.0f);
+    EXPECT_GT(in.value.steer, 0.8f);
+    finger(SDL_FINGERUP, 2, gas.x + gas.w / 2, gas.y + gas.h / 2, s.w, s.h);
+    game.window->frame();
+    EXPECT_EQ(in.value.throttle, 0.0f);
+    EXPECT_EQ(in.value.handbrake, 1.0f);
+    EXPECT_GT(in.value.steer, 0.8f);
+    finger(SDL_FINGERUP, 1, wheel.x + wheel.w * 0.95f, wheel.y + wheel.h * 0.5f, s.w, s.h);
+    finger(SDL_FINGERUP, 3, handbrake.x + handbrake.w / 2, handbrake.y + handbrake.h / 2, s.w, s.h);
+    game.window->frame();
+    EXPECT_EQ(in.value.handbrake, 0.0f);
+    EXPECT_EQ(in.value.steer, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowScreens,
+                         ::testing::Values(Screen{"4x3", 1024, 768}, Screen{"16x9", 1280, 720}, Screen{"21x9", 1680, 720}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The desktop window resized from 16:9 to 21:9: the next frame lays the interface out anew and
+// the pedal moves with the right edge.
+TEST(WindowResize, TheLayoutFollowsTheWindow) {
+    WindowGame game("resize");
+    ASSERT_EQ(game.open(options(1280, 720)), "");
+    ASSERT_EQ(game.run(std::string(kSetUp) + "click Button_Drive\nclick Button_DriftArena\nframes 20\n"), 0) << game.err.str();
+    EXPECT_NEAR(rectOf(game, "Pedal_Gas").x, 1110, 0.5f);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 1680, 720);
+    game.window->frame();
+    EXPECT_EQ(game.window->windowWidth(), 1680);
+    EXPECT_NEAR(rectOf(game, "Pedal_Gas").x, 1510, 0.5f);
+    EXPECT_EQ(game.window->renderWidth(), 1680);   // the 3D view follows too
+}
+
+// Upright, the window shows the sentence in the game's language on a dark ground, and a finger
+// on the screen presses nothing.
+TEST(WindowUpright, ShowsTheTurnYourPhoneSentenceInsteadOfTheGame) {
+    WindowGame game("upright");
+    ASSERT_EQ(game.open(options(720, 1280)), "");
+    ASSERT_EQ(game.run(kSetUp), 0) << game.err.str();
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(game.window->capture(rgb, w, h));
+    keepPicture(game, "upright");
+    long light = 0, dark = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        light += rgb[i] > 200 && rgb[i + 1] > 200 && rgb[i + 2] > 200;
+        dark += rgb[i] < 30 && rgb[i + 1] < 30 && rgb[i + 2] < 30;
+    }
+    const long all = static_cast<long>(rgb.size() / 3);
+    EXPECT_GT(dark, all * 9 / 10);   // no game behind it
+    EXPECT_GT(light, 500);           // the sentence
+    const front::PixelRect drive = rectOf(game, "Button_Drive");
+    finger(SDL_FINGERDOWN, 1, drive.x + drive.w / 2, drive.y + drive.h / 2, w, h);
+    finger(SDL_FINGERUP, 1, drive.x + drive.w / 2, drive.y + drive.h / 2, w, h);
+    game.window->frame();
+    EXPECT_EQ(game.run("expect hidden Panel_GameMode\n"), 0) << game.err.str();
+}
+
+// The lowest quality asks for half the recorded screen: the window draws the 3D view at half
+// its sides and keeps its own size for the interface; the highest draws it whole.
+TEST(WindowRenderScale, FollowsTheQualityLevel) {
+    WindowGame game("scale");
+    ASSERT_EQ(game.open(options(1280, 720)), "");
+    ASSERT_EQ(game.run(std::string(kSetUp) + "click Button_Settings\nclick Button_Quality_Low\nframes 2\n"), 0)
+        << game.err.str();
+    EXPECT_EQ(game.window->renderWidth(), 640);
+    EXPECT_EQ(game.window->renderHeight(), 360);
+    EXPECT_EQ(game.window->windowWidth(), 1280);
+    EXPECT_EQ(game.session->engine().screenWidth, 640);
+    ASSERT_EQ(game.run("click Button_Quality_High\nframes 2\n"), 0) << game.err.str();
+    EXPECT_EQ(game.window->renderWidth(), 1280);
+    EXPECT_EQ(front::WindowSession::renderScaleFor(0.5f, 540), 360.0f / 540.0f);   // never under 360 rows
+}
+
+} // namespace
+} // namespace tv
