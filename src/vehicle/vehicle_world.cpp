@@ -14,11 +14,15 @@ constexpr long kCollisionGapSteps = 60;   // half a second: a crash and its boun
 constexpr long kTriggerGapSteps = 3;
 // Points closer than this count as touching (Bullet keeps points within its margin).
 constexpr float kTouchDistance = 0.01f;
-// Props asleep farther than this from every car and every moving box leave the Bullet world
-// (Bullet integrates even sleeping bodies each step) and come back as something nears; the
-// check runs every few steps, so the margin covers the fastest car between two checks.
-constexpr float kPropReach = 150.0f;
-constexpr long kPropCheckSteps = 15;
+// A standing prop is out of the simulation (Bullet integrates even sleeping bodies, every
+// step): a stand-in this much larger than its box stays in the broadphase, and something
+// moving that reaches it brings the prop in after the step. The broadphase sees the mover's
+// sweep over the coming step, so the prop is in before anything faster than this margin in
+// one step (180 m/s) can touch it.
+constexpr float kStandInMargin = 1.5f;
+// A prop in the simulation that has come to rest is looked at this often, and leaves once
+// nothing moving is near its stand-in.
+constexpr long kSettleCheckSteps = 8;
 
 BodyTag* tagOf(const btCollisionObject* o) { return static_cast<BodyTag*>(o->getUserPointer()); }
 
@@ -107,8 +111,29 @@ struct VehicleWorld::Box {
     std::unique_ptr<btCollisionObject> object;   // a btRigidBody of no mass when kinematic, of some as a prop
     std::unique_ptr<btTypedConstraint> foot;     // what holds a held prop in place until it breaks
     BodyTag tag;
-    bool inWorld = true;                         // a prop: false while parked far from everything
+    // A prop: the stand-in in the world while it stands out of the simulation.
+    std::unique_ptr<btBoxShape> standShape;
+    std::unique_ptr<btCollisionObject> stand;
+    BodyTag standTag;
+    bool inWorld = true;                         // a prop: its body is simulated (else its stand-in stands)
+    long restingSince = -1;                      // a simulated prop: the step it was first seen asleep
     explicit Box(const btVector3& half) : shape(half) {}
+};
+
+// The broadphase's pair test (Bullet's group and mask rule) that also notices a stand-in
+// being reached by something awake: no pair is made for a stand-in, its prop is woken instead.
+struct VehicleWorld::NearFilter : btOverlapFilterCallback {
+    std::vector<int>* woken = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        const bool stand0 = p0->m_collisionFilterGroup & kGroupStanding;
+        if (!stand0 && !(p1->m_collisionFilterGroup & kGroupStanding)) return true;
+        const auto* stand = static_cast<const btCollisionObject*>((stand0 ? p0 : p1)->m_clientObject);
+        const auto* other = static_cast<const btCollisionObject*>((stand0 ? p1 : p0)->m_clientObject);
+        if (other->isActive()) woken->push_back(tagOf(stand)->box);
+        return false;
+    }
 };
 
 VehicleWorld::VehicleWorld()
@@ -117,7 +142,10 @@ VehicleWorld::VehicleWorld()
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                       solver_.get(), config_.get())) {
+                                                       solver_.get(), config_.get())),
+      nearFilter_(std::make_unique<NearFilter>()) {
+    nearFilter_->woken = &woken_;
+    broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(nearFilter_.get());
     world_->setGravity(btVector3(0, -9.81f, 0));
     // Boxes that do not move keep the bounds they were added with; moved ones update their own.
     world_->setForceUpdateAllAabbs(false);
@@ -125,6 +153,7 @@ VehicleWorld::VehicleWorld()
 
 VehicleWorld::~VehicleWorld() {
     clear();
+    broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(nullptr);
 }
 
 int VehicleWorld::addBox(const btTransform& transform, const btVector3& halfExtents, bool trigger,
@@ -151,13 +180,14 @@ int VehicleWorld::addBox(const btTransform& transform, const btVector3& halfExte
     // Fixed boxes count as asleep, so nothing asleep on them (a standing prop) is tested
     // against them each step; a moving car still is.
     o.setActivationState(kinematic ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    const int id = nextBoxId_++;
+    box->tag.box = id;
     if (auto* body = btRigidBody::upcast(&o))
-        world_->addRigidBody(body, kGroupStatic, kGroupCar | kGroupProp);
+        world_->addRigidBody(body, kGroupStatic | kGroupMover, kGroupCar | kGroupProp | kGroupStanding);
     else if (trigger)
         world_->addCollisionObject(&o, kGroupTrigger, kGroupCar);
     else
         world_->addCollisionObject(&o, kGroupStatic, kGroupCar | kGroupProp);
-    const int id = nextBoxId_++;
     boxes_.emplace(id, std::move(box));
     return id;
 }
@@ -188,22 +218,35 @@ int VehicleWorld::addProp(const btTransform& transform, const btVector3& halfExt
         box->foot = std::move(hold);
     }
     box->object = std::move(body);
-    box->inWorld = false;
-    enterWorld(*box);
-    ++props_;
     const int id = nextBoxId_++;
+    box->tag.box = id;
+    box->standShape = std::make_unique<btBoxShape>(halfExtents.absolute() + btVector3(kStandInMargin, kStandInMargin, kStandInMargin));
+    box->stand = std::make_unique<btCollisionObject>();
+    box->stand->setCollisionShape(box->standShape.get());
+    box->stand->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    box->standTag = box->tag;
+    box->standTag.kind = BodyTag::Kind::Standing;
+    box->stand->setUserPointer(&box->standTag);
+    Box& b = *box;
     boxes_.emplace(id, std::move(box));
+    // Standing from the start: out of the simulation until something moving comes near (which
+    // may be at once, as its stand-in goes in).
+    b.inWorld = false;
+    standIn(b);
     return id;
 }
 
 void VehicleWorld::enterWorld(Box& b) {
     if (b.inWorld) return;
+    world_->removeCollisionObject(b.stand.get());
     auto* body = btRigidBody::upcast(b.object.get());
-    world_->addRigidBody(body, kGroupProp, kGroupStatic | kGroupCar | kGroupProp);
+    world_->addRigidBody(body, kGroupProp, kGroupStatic | kGroupCar | kGroupProp | kGroupStanding);
     if (b.foot && b.foot->isEnabled()) world_->addConstraint(b.foot.get(), true);
-    // Standing props cost little until something touches them.
+    // Asleep, as it stood (it left at rest): a touch wakes it.
     body->setActivationState(ISLAND_SLEEPING);
     b.inWorld = true;
+    b.restingSince = -1;
+    loose_.push_back(&b);
 }
 
 void VehicleWorld::leaveWorld(Box& b) {
@@ -212,26 +255,56 @@ void VehicleWorld::leaveWorld(Box& b) {
     world_->removeRigidBody(btRigidBody::upcast(b.object.get()));
     const btCollisionObject* o = b.object.get();
     std::erase_if(touching_, [o](const auto& kv) { return kv.first.first == o || kv.first.second == o; });
+    std::erase(loose_, &b);
     b.inWorld = false;
 }
 
-void VehicleWorld::parkFarProps() {
-    std::vector<btVector3> movers;
-    for (const VehicleBody* car : cars_) movers.push_back(car->chassis().getWorldTransform().getOrigin());
-    for (const auto& [id, b] : boxes_)
-        if (b->tag.kind == BodyTag::Kind::Static && (b->object->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT))
-            movers.push_back(b->object->getWorldTransform().getOrigin());
-    for (auto& [id, b] : boxes_) {
-        if (b->tag.kind != BodyTag::Kind::Prop) continue;
-        const btVector3 p = b->object->getWorldTransform().getOrigin();
-        bool near = false;
-        for (const btVector3& m : movers)
-            if ((m - p).length2() < kPropReach * kPropReach) {
-                near = true;
-                break;
+void VehicleWorld::standIn(Box& b) {
+    b.stand->setWorldTransform(b.object->getWorldTransform());
+    world_->addCollisionObject(b.stand.get(), kGroupStanding, kGroupCar | kGroupProp | kGroupMover);
+    b.stand->setActivationState(ISLAND_SLEEPING);
+}
+
+// Whether anything awake (a car, a kinematic box, a moving prop) reaches the prop's stand-in.
+bool VehicleWorld::moverNear(const Box& b) const {
+    struct Probe : btBroadphaseAabbCallback {
+        const btCollisionObject* self = nullptr;
+        bool found = false;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o != self && (proxy->m_collisionFilterGroup & (kGroupCar | kGroupProp | kGroupMover)) && o->isActive())
+                found = true;
+            return !found;
+        }
+    } probe;
+    probe.self = b.object.get();
+    btVector3 lo, hi;
+    b.standShape->getAabb(b.object->getWorldTransform(), lo, hi);
+    broadphase_->aabbTest(lo, hi, probe);
+    return probe.found;
+}
+
+// After a step: the props something neared come in, the moving ones are listed, and the ones
+// long at rest with nothing moving near go back to standing.
+void VehicleWorld::settleProps() {
+    for (size_t i = 0; i < woken_.size(); ++i)
+        if (auto it = boxes_.find(woken_[i]); it != boxes_.end()) enterWorld(*it->second);
+    woken_.clear();
+    moved_.clear();
+    for (size_t i = 0; i < loose_.size();) {
+        Box& b = *loose_[i];
+        if (b.object->isActive()) {
+            b.restingSince = -1;
+            moved_.push_back(b.tag.box);
+        } else {
+            if (b.restingSince < 0) b.restingSince = steps_;
+            if ((steps_ - b.restingSince) % kSettleCheckSteps == 0 && !moverNear(b)) {
+                leaveWorld(b);   // takes it off loose_
+                standIn(b);
+                continue;
             }
-        if (near) enterWorld(*b);
-        else if (b->object->getActivationState() == ISLAND_SLEEPING) leaveWorld(*b);
+        }
+        ++i;
     }
 }
 
@@ -244,7 +317,8 @@ bool VehicleWorld::propTransform(int id, btTransform& out) const {
 
 bool VehicleWorld::propAwake(int id) const {
     auto it = boxes_.find(id);
-    return it != boxes_.end() && it->second->tag.kind == BodyTag::Kind::Prop && it->second->object->isActive();
+    return it != boxes_.end() && it->second->tag.kind == BodyTag::Kind::Prop && it->second->inWorld &&
+           it->second->object->isActive();
 }
 
 bool VehicleWorld::propBroken(int id) const {
@@ -273,8 +347,11 @@ void VehicleWorld::removeBox(int id) {
     if (it == boxes_.end()) return;
     btCollisionObject* o = it->second->object.get();
     if (it->second->tag.kind == BodyTag::Kind::Prop) {
-        leaveWorld(*it->second);
-        --props_;
+        Box& b = *it->second;
+        if (b.inWorld) leaveWorld(b);
+        else world_->removeCollisionObject(b.stand.get());
+        std::erase(woken_, id);
+        std::erase(moved_, id);
         boxes_.erase(it);
         return;
     }
@@ -287,7 +364,7 @@ void VehicleWorld::removeBox(int id) {
 void VehicleWorld::attach(VehicleBody& car) {
     if (std::find(cars_.begin(), cars_.end(), &car) != cars_.end()) return;
     cars_.push_back(&car);
-    world_->addRigidBody(car.chassis_.get(), kGroupCar, kGroupStatic | kGroupCar | kGroupTrigger | kGroupProp);
+    world_->addRigidBody(car.chassis_.get(), kGroupCar, kGroupStatic | kGroupCar | kGroupTrigger | kGroupProp | kGroupStanding);
     car.world_ = this;
 }
 
@@ -327,10 +404,10 @@ void VehicleWorld::step(float dt) {
     for (VehicleBody* car : cars)
         if (car->beforeStep) car->beforeStep(*car);
     for (VehicleBody* car : cars_) car->preStep(dt);
-    if (props_ > 0 && steps_ % kPropCheckSteps == 0) parkFarProps();
     world_->stepSimulation(dt, 1, dt);
     ++steps_;
     gatherContacts();
+    settleProps();
     for (VehicleBody* car : cars_) car->postStep(dt);
     const std::vector<VehicleBody*> after = cars_;
     for (VehicleBody* car : after)

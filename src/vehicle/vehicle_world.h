@@ -19,6 +19,8 @@ enum CollisionGroup : int {
     kGroupCar = 1 << 1,      ///< car chassis
     kGroupTrigger = 1 << 2,  ///< trigger volumes (no response, report entering cars)
     kGroupProp = 1 << 3,     ///< loose props (cones, barrels, broken-off posts); wheel rays pass them
+    kGroupMover = 1 << 4,    ///< with kGroupStatic: a kinematic box (it wakes the props it nears)
+    kGroupStanding = 1 << 5, ///< the stand-in of a prop that stands still out of the simulation
 };
 
 /// A loose prop: a box of some mass standing on the ground until something knocks it.
@@ -64,13 +66,18 @@ public:
     /// Moves a box to a new transform over the coming step of dt seconds.
     void moveBox(int id, const btTransform& transform, float dt);
     int boxCount() const { return static_cast<int>(boxes_.size()); }
-    /// Adds a loose prop box (removed with removeBox). It stands still, asleep, until a car
-    /// or another prop wakes it, and goes back to sleep where it comes to rest.
+    /// Adds a loose prop box (removed with removeBox). It stands still out of the simulation
+    /// (a stand-in a little larger than its box marks its place) until a car, a kinematic box
+    /// or a moving prop comes near; then it joins it asleep, wakes when touched, and leaves it
+    /// again once it has come to rest with nothing moving near.
     int addProp(const btTransform& transform, const btVector3& halfExtents, const PropSpec& spec, void* owner);
     /// Where a prop box is now; false for an unknown id or a box that is not a prop.
     bool propTransform(int id, btTransform& out) const;
     bool propAwake(int id) const;            ///< moving this step (its object needs the new place)
     bool propBroken(int id) const;           ///< a held prop whose foot has given way
+    /// The props that moved in the last step, in the order they joined the simulation.
+    const std::vector<int>& movedProps() const { return moved_; }
+    int simulatedProps() const { return static_cast<int>(loose_.size()); } ///< props in the simulation now
 
     /// One fixed step of dt seconds: every car's controls, one Bullet substep, contacts.
     void step(float dt);
@@ -93,11 +100,14 @@ public:
 
 private:
     struct Box;
+    struct NearFilter;
     using Pair = std::pair<const btCollisionObject*, const btCollisionObject*>;
     void gatherContacts();
-    void parkFarProps();
-    void enterWorld(Box& b);
-    void leaveWorld(Box& b);
+    void settleProps();
+    bool moverNear(const Box& b) const;
+    void enterWorld(Box& b);   // a standing prop: stand-in out, body in
+    void leaveWorld(Box& b);   // a simulated prop: body out
+    void standIn(Box& b);      // its stand-in in, where the body is
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -112,14 +122,18 @@ private:
     std::map<Pair, long> touching_;
     std::vector<RawContact> pending_;
     long steps_ = 0;
-    int props_ = 0;   // prop boxes, in the world or parked
+    std::unique_ptr<NearFilter> nearFilter_;
+    std::vector<int> woken_;     // props whose stand-ins something moving neared in this step
+    std::vector<Box*> loose_;    // props in the simulation, in the order they joined it
+    std::vector<int> moved_;     // of those, the ones awake after the last step
 };
 
 /// What the world knows of each of its collision objects (kept in the user pointer).
 struct BodyTag {
-    enum class Kind { Static, Trigger, Car, Prop } kind = Kind::Static;
+    enum class Kind { Static, Trigger, Car, Prop, Standing } kind = Kind::Static;
     void* owner = nullptr;
     VehicleBody* car = nullptr;
+    int box = 0;   ///< the world's id of the box (0 for a car)
 };
 
 } // namespace tv

@@ -2,7 +2,9 @@
 // bump and breaks off in a crash; a knocked prop comes to rest and stays there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -134,6 +136,52 @@ TEST(Props, AConeFarFromEveryCarIsStillThereWhenAFastCarArrives) {
     btTransform now;
     ASSERT_TRUE(t.world.propTransform(cone, now));
     EXPECT_GT(now.getOrigin().z(), 405.0f);
+}
+
+// Standing props are out of the simulation: a car driving a street of them brings in only
+// those it passes close by, and they leave again once they are at rest with nothing moving near.
+// A kinematic box (a traffic car) reaching a prop knocks it as a car would.
+TEST(Props, OnlyThePropsSomethingMovingNearsAreSimulated) {
+    TestTrack t;
+    const btVector3 bin(0.3f, 0.5f, 0.35f);
+    std::vector<int> far, kerb;
+    for (int i = 0; i < 200; ++i)   // a town's worth, well away from the road
+        far.push_back(t.world.addProp(btTransform(btQuaternion::getIdentity(), btVector3(30.0f + 3.0f * (i % 20), bin.y(), 10.0f * (i / 20))),
+                                      bin, {16.0f, 0.0f}, nullptr));
+    for (int i = 0; i < 5; ++i)     // by the road, 1.2 m from the car's side
+        kerb.push_back(t.world.addProp(btTransform(btQuaternion::getIdentity(), btVector3(2.4f, bin.y(), 20.0f + 15.0f * i)),
+                                       bin, {16.0f, 0.0f}, nullptr));
+    auto car = t.car();
+    car->aids = noAids();
+    t.run(0.3f);
+    EXPECT_EQ(t.world.simulatedProps(), 0);
+    car->chassis().setLinearVelocity(btVector3(0, 0, 60 / 3.6f));
+    int most = 0;
+    t.run(5.5f, [&] { car->input = {0.3f, 0, 0, 0}; most = std::max(most, t.world.simulatedProps()); });
+    EXPECT_GT(most, 0);          // the kerb's bins came in as the car passed them
+    EXPECT_LE(most, 5);          // and no others
+    ASSERT_GT(car->transform().getOrigin().z(), 90.0f);
+    t.run(1.0f);
+    EXPECT_EQ(t.world.simulatedProps(), 0);   // passed, untouched, standing again
+    for (int id : kerb) EXPECT_FALSE(t.world.propAwake(id));
+    btTransform at;
+    ASSERT_TRUE(t.world.propTransform(kerb[0], at));
+    EXPECT_EQ(at.getOrigin(), btVector3(2.4f, bin.y(), 20.0f));
+
+    // A kinematic box sweeping along the road into a bin knocks it away.
+    const btVector3 half(0.9f, 0.75f, 2.2f);
+    int box = t.world.addBox(btTransform(btQuaternion::getIdentity(), btVector3(2.4f, 0.76f, 60.0f)), half, false, nullptr, true);
+    float z = 60.0f;
+    t.run(1.5f, [&] {
+        z -= 12.0f * kStep;
+        t.world.moveBox(box, btTransform(btQuaternion::getIdentity(), btVector3(2.4f, 0.76f, z)), kStep);
+    });
+    ASSERT_TRUE(t.world.propTransform(kerb[2], at));   // the bin at z = 50
+    EXPECT_LT(at.getOrigin().z(), 48.0f);
+    t.world.removeBox(box);
+    t.run(6.0f);
+    EXPECT_EQ(t.world.simulatedProps(), 0);   // at rest where it was knocked, standing there
+    for (int id : far) EXPECT_FALSE(t.world.propAwake(id));
 }
 
 } // namespace
