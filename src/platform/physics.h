@@ -8,6 +8,8 @@ namespace tv {
 
 /// A solid box (static scenery) or, with isTrigger, a volume that reports cars entering it.
 /// With a mass it is a loose prop: the physics moves its object once something knocks it.
+/// The fields are read when it is enabled and once more at the next physics step (so they
+/// may be written just after adding it); to change them later, disable and enable it.
 class BoxCollider : public Component {
 public:
     Vec3 size{1, 1, 1};       ///< full extent in metres, object space

@@ -50,6 +50,7 @@ BulletWorld::~BulletWorld() = default;
 void BulletWorld::build(Entry& e) {
     const BoxCollider& c = *e.collider;
     if (e.box) core_.removeBox(e.box);
+    if (e.prop) props_.erase(e.box);
     btVector3 half;
     const btTransform t = boxTransform(c, half);
     e.prop = c.mass > 0.0f && !c.isTrigger && !c.kinematic;
@@ -63,12 +64,22 @@ void BulletWorld::build(Entry& e) {
     e.kinematic = c.kinematic;
     e.mass = c.mass;
     e.breakImpulse = c.breakImpulse;
+    if (e.prop) props_[e.box] = &e;
+    const bool listed = std::find(kinematic_.begin(), kinematic_.end(), &e) != kinematic_.end();
+    if (e.kinematic && !listed) place(e, kinematic_);
+    else if (!e.kinematic && listed) std::erase(kinematic_, &e);
+}
+
+// Into a list kept in the order of adding.
+void BulletWorld::place(Entry& e, std::vector<Entry*>& list) {
+    auto at = std::upper_bound(list.begin(), list.end(), e.order, [](long order, const Entry* x) { return order < x->order; });
+    list.insert(at, &e);
 }
 
 // A prop that moved in the step carries its object (and what is drawn with it) along.
 void BulletWorld::follow(Entry& e) {
     btTransform t;
-    if (!core_.propAwake(e.box) || !core_.propTransform(e.box, t)) return;
+    if (!core_.propTransform(e.box, t)) return;
     Object& o = e.collider->object();
     const Vec3 s = worldScale(o);
     const Quat r = fromBt(t.getRotation());
@@ -78,36 +89,49 @@ void BulletWorld::follow(Entry& e) {
 
 void BulletWorld::addCollider(BoxCollider& c) {
     if (onACar(c.object())) return;
-    auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](const Entry& e) { return e.collider == &c; });
-    if (it == colliders_.end()) {
-        colliders_.push_back({&c});
-        it = colliders_.end() - 1;
+    auto [it, added] = colliders_.try_emplace(&c);
+    if (added) {
+        it->second = std::make_unique<Entry>();
+        it->second->collider = &c;
+        it->second->order = added_++;
     }
-    build(*it);
+    Entry& e = *it->second;
+    build(e);
+    if (std::find(fresh_.begin(), fresh_.end(), &e) == fresh_.end()) place(e, fresh_);
 }
 
 void BulletWorld::removeCollider(BoxCollider& c) {
-    auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](const Entry& e) { return e.collider == &c; });
+    auto it = colliders_.find(&c);
     if (it == colliders_.end()) return;
-    core_.removeBox(it->box);
+    Entry* e = it->second.get();
+    core_.removeBox(e->box);
+    if (e->prop) props_.erase(e->box);
+    std::erase(kinematic_, e);
+    std::erase(fresh_, e);
     colliders_.erase(it);
 }
 
 void BulletWorld::step(float dt) {
-    for (Entry& e : colliders_) {
-        const BoxCollider& c = *e.collider;
+    // The kinematic boxes and the fresh colliders, together in the order of adding.
+    due_.clear();
+    std::merge(kinematic_.begin(), kinematic_.end(), fresh_.begin(), fresh_.end(), std::back_inserter(due_),
+               [](const Entry* a, const Entry* b) { return a->order < b->order; });
+    due_.erase(std::unique(due_.begin(), due_.end()), due_.end());
+    fresh_.clear();
+    for (Entry* e : due_) {
+        const BoxCollider& c = *e->collider;
         // Set up after it was enabled (fields written right after addComponent): rebuild.
-        if (!(c.size == e.size) || !(c.center == e.center) || c.isTrigger != e.trigger || c.kinematic != e.kinematic ||
-            c.mass != e.mass || c.breakImpulse != e.breakImpulse)
-            build(e);
+        if (!(c.size == e->size) || !(c.center == e->center) || c.isTrigger != e->trigger || c.kinematic != e->kinematic ||
+            c.mass != e->mass || c.breakImpulse != e->breakImpulse)
+            build(*e);
         else if (c.kinematic) {
             btVector3 half;
-            core_.moveBox(e.box, boxTransform(c, half), dt);
+            core_.moveBox(e->box, boxTransform(c, half), dt);
         }
     }
     core_.step(dt);
-    for (Entry& e : colliders_)
-        if (e.prop) follow(e);
+    for (int box : core_.movedProps())
+        if (auto it = props_.find(box); it != props_.end()) follow(*it->second);
     // The owners are alive now (a collider or car leaves the world when it is disabled), so
     // the handles are made here, before anything else can run.
     raw_.clear();
@@ -132,6 +156,9 @@ void BulletWorld::takeEvents(std::vector<ContactEvent>& out) {
 void BulletWorld::clear() {
     core_.clear();
     colliders_.clear();
+    props_.clear();
+    kinematic_.clear();
+    fresh_.clear();
     events_.clear();
 }
 

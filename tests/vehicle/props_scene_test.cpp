@@ -57,4 +57,47 @@ TEST(PropsInAScene, AKnockedConeMovesItsObjectAndStaysWhereItFell) {
     EXPECT_EQ(cone->position(), rest);
 }
 
+// A wall made during play: its collider's fields are written after the component was added
+// (and enabled), and the step takes them; a kinematic one follows its object each step and
+// sweeps a cone along.
+TEST(PropsInAScene, AColliderSetUpAfterItWasAddedAndAKinematicOneFollowingItsObject) {
+    EngineOptions o;
+    o.echoLog = false;
+    auto engine = std::make_unique<Engine>(o);
+    installVehiclePhysics();
+    engine->registerScene("Track", [] {
+        Object& ground = createObject("Ground");
+        ground.setPosition({0, -1, 0});
+        ground.addComponent<BoxCollider>().size = {800, 2, 800};
+        Object& car = createObject("Car");
+        car.setTag("Player");
+        car.addComponent<VehicleController>();
+        car.addComponent<Hits>();
+        const scenes::props::Looks looks;
+        scenes::props::cone(looks, "Cone_1", nullptr, {40, 0, 15});
+    });
+    engine->loadSceneNow("Track");
+    engine->runFrame();
+    Object& wall = createObject("Wall");
+    wall.setPosition({0, 0, 20});
+    auto& c = wall.addComponent<BoxCollider>();
+    c.size = {20, 4, 1};
+    c.center = {0, 2, 0};
+    Object& pusher = createObject("Pusher");
+    pusher.setPosition({40, 0.75f, 0});
+    auto& pushing = pusher.addComponent<BoxCollider>();
+    pushing.size = {2, 1.5f, 4};
+    pushing.kinematic = true;
+    engine->holdDriving(InputOrigin::Console, DriverInput{1, 0, 0, 0});
+    for (int i = 0; i < 240; ++i) {
+        pusher.setPosition({40, 0.75f, 0.1f * static_cast<float>(i)});
+        engine->runFrame();
+    }
+    Object* car = engine->findAnyByName("Car");
+    EXPECT_LT(car->position().z, 20.0f);   // stopped by the wall
+    const std::vector<std::string>& hits = car->getComponent<Hits>()->names;
+    EXPECT_GE(std::count(hits.begin(), hits.end(), "Wall"), 1);
+    EXPECT_GT(engine->findAnyByName("Cone_1")->position().z, 17.0f);   // swept along by the pusher
+}
+
 } // namespace
