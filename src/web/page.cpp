@@ -131,3 +131,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torvaline_page_hidden() {
     page->batchesSynced = page->store->committedBatches();
     syncProfile();
 }
+
+#if __has_include("front/device_input.h")
+#include "front/device_input.h"
+
+/// The device's left/right tilt in degrees (clockwise positive) from the page's orientation events.
+extern "C" EMSCRIPTEN_KEEPALIVE void torvaline_device_tilt(float degrees, int available) {
+    tv::front::setDeviceTilt(degrees, available != 0);
+}
+
+/// The page's safe-area insets in canvas pixels.
+extern "C" EMSCRIPTEN_KEEPALIVE void torvaline_safe_area(float left, float top, float right, float bottom) {
+    tv::front::setSafeAreaInsets(left, top, right, bottom);
+}
+#endif

@@ -156,15 +156,15 @@ build_icu() {
   cp "$src"/common/unicode/*.h "$src"/i18n/unicode/*.h "$prefix/include/unicode/"
   # The data: the archive without what the game never asks for: the locales it does not show
   # (it keeps root, English, German, Turkish and French and what is not per locale), break
-  # rules, collation, transliteration, currencies, units, spelled-out numbers and converters
-  # (it speaks UTF-8 only). About 2 MB of 31.
+  # rules, collation, transliteration, units, spelled-out numbers and converters (it speaks
+  # UTF-8 only); number formats need the currencies. About 2.3 MB of 31.
   dat=$(ls "$src"/data/in/icudt*l.dat | head -1)
   name=$(basename "$dat" .dat)
   icupkg="$1/native/bin/icupkg"
   LD_LIBRARY_PATH="$1/native/lib" "$icupkg" -l "$dat" > "$1/items.txt"
   keep='(root|en|de|tr|fr|pool|res_index|supplementalData|metaZones|timezoneTypes|windowsZones|keyTypeData|likelySubtags|numberingSystems|plurals|dayPeriods|genderList|grammaticalFeatures|units|currencyNumericCodes|icuver|icustd|zoneinfo64|tzdbNames|langInfo|pluralRanges)'
   { grep -E '(^|/)[a-z]{2,3}(_[A-Za-z0-9]*)*\.res$' "$1/items.txt" | grep -vE "(^|/)$keep(_[A-Za-z0-9]*)*\.res$"
-    grep -E '^(brkitr|coll|translit|curr|unit|rbnf)/|\.cnv$|^unames\.icu$|^confusables|\.spp$' "$1/items.txt"
+    grep -E '^(brkitr|coll|translit|unit|rbnf)/|\.cnv$|^unames\.icu$|^confusables|\.spp$' "$1/items.txt"
   } | sort -u > "$1/drop.txt"
   mkdir -p "$1/trim" && cp "$dat" "$1/trim/$name.dat"
   LD_LIBRARY_PATH="$1/native/lib" "$icupkg" -r "$1/drop.txt" "$1/trim/$name.dat" "$prefix/share/$name.dat" >/dev/null
@@ -177,10 +177,10 @@ build_headers() {
   cp /usr/include/tiny_gltf.h "$prefix/include/"
 }
 
-lib() {   # lib NAME SOURCE-PACKAGE
+lib() {   # lib NAME SOURCE-PACKAGE [RECIPE]: RECIPE counts changes to how it is built here
   ver=$(srcver "$2")
   [ -n "$ver" ] || { echo "web: no source package $2 (is deb-src reachable?)" >&2; exit 1; }
-  key="$1-$(echo "$ver" | tr ':~+' '___')-em$EMVER"
+  key="$1-$(echo "$ver" | tr ':~+' '___')-em$EMVER${3:+-r$3}"
   prefix=$CACHE/$key
   if [ ! -f "$prefix/.done" ]; then
     say "building $1 $ver from the source package $2"
@@ -191,6 +191,9 @@ lib() {   # lib NAME SOURCE-PACKAGE
     "build_$1" "$CACHE/work/$key" "$prefix"
     touch "$prefix/.done"
     rm -rf "$CACHE/work/$key"
+    for old in "$CACHE/$1"-*; do   # builds of other versions are not used again
+      [ "$old" = "$prefix" ] || rm -rf "$old"
+    done
     say "$1 built in $(( $(date +%s) - t0 )) s"
   fi
   PREFIXES="$PREFIXES;$prefix"
@@ -199,7 +202,7 @@ lib sdl2 libsdl2
 lib bullet bullet
 lib sqlite3 sqlite3
 lib meshoptimizer meshoptimizer
-lib icu icu
+lib icu icu 2
 hkey="headers-$(dpkg-query -W -f='${Version}' nlohmann-json3-dev libcli11-dev libstb-dev libtinygltf-dev | tr ':~+' '___')"
 if [ ! -f "$CACHE/$hkey/.done" ]; then build_headers x "$CACHE/$hkey" && touch "$CACHE/$hkey/.done"; fi
 PREFIXES="${PREFIXES#;};$CACHE/$hkey"

@@ -103,6 +103,53 @@
     }
   }
 
+  // The device's tilt (for tilt steering) and the screen's safe area, told to the game.
+  function deviceReports() {
+    const tilt = Module._torvaline_device_tilt, insets = Module._torvaline_safe_area;
+    if (insets) {
+      // The insets CSS knows (a notch, rounded corners), in the canvas's pixels.
+      const probe = document.createElement("div");
+      probe.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;" +
+        "padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) env(safe-area-inset-bottom,0px) env(safe-area-inset-left,0px)";
+      document.body.appendChild(probe);
+      const report = () => {
+        const cs = getComputedStyle(probe);
+        const scale = canvas.clientWidth > 0 ? canvas.width / canvas.clientWidth : (window.devicePixelRatio || 1);
+        const px = (v) => (parseFloat(v) || 0) * scale;
+        insets(px(cs.paddingLeft), px(cs.paddingTop), px(cs.paddingRight), px(cs.paddingBottom));
+      };
+      report();
+      window.addEventListener("resize", () => setTimeout(report, 50));
+      window.addEventListener("orientationchange", () => setTimeout(report, 200));
+    }
+    if (!tilt || !window.DeviceOrientationEvent) return;
+    // Left/right turn of the phone held like a wheel: the direction of "up" in the screen's own
+    // axes (from the device's beta and gamma and the screen's rotation); clockwise is positive.
+    const deg = Math.PI / 180;
+    const onOrientation = (e) => {
+      if (e.beta === null || e.gamma === null) return tilt(0, 0);
+      const b = e.beta * deg, g = e.gamma * deg;
+      const ux = -Math.cos(b) * Math.sin(g), uy = Math.sin(b);
+      const angle = ((screen.orientation && screen.orientation.angle) ?? window.orientation ?? 0) * deg;
+      const right = ux * Math.cos(angle) - uy * Math.sin(angle);
+      const up = ux * Math.sin(angle) + uy * Math.cos(angle);
+      tilt(Math.atan2(-right, up) / deg, 1);
+    };
+    const listen = () => window.addEventListener("deviceorientation", onOrientation);
+    if (typeof DeviceOrientationEvent.requestPermission === "function") {
+      // iOS asks the player, and only from a tap.
+      const ask = () => {
+        DeviceOrientationEvent.requestPermission()
+          .then((answer) => { if (answer === "granted") listen(); })
+          .catch(() => {});
+      };
+      window.addEventListener("touchend", ask, { once: true });
+      window.addEventListener("click", ask, { once: true });
+    } else {
+      listen();
+    }
+  }
+
   async function start() {
     if (!hasWebGL2()) return notice("noWebGL2");
     if (!(await claimProfile())) return notice("otherTab");
@@ -169,6 +216,8 @@
     const hidden = () => { if (Module._torvaline_page_hidden && Module.calledRun) Module._torvaline_page_hidden(); };
     document.addEventListener("visibilitychange", () => { if (document.visibilityState === "hidden") hidden(); });
     window.addEventListener("pagehide", hidden);
+
+    Module.postRun = [deviceReports];
 
     const s = document.createElement("script");
     s.src = "torvaline.js";
