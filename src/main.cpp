@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "front/window.h"
+#include "sound/recording.h"
 #include "store/sqlite_store.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     CLI::App cli{"Torvaline - drive, drift and collect cars"};
     app::SessionOptions o;
-    std::string profile, configFile, scriptFile;
+    std::string profile, configFile, scriptFile, audioOut;
     cli.add_flag("--headless", o.headless, "run without a window or audio device");
     cli.add_option("--profile", profile, "profile folder (default $XDG_DATA_HOME/torvaline)");
     cli.add_option("--config", configFile, "configuration file (default content/game.json)");
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     cli.add_option("--system-language", o.systemLanguage, "device language (Turkish, German, English, French, ...)");
     cli.add_option("--locale", o.locale, "culture for dates (en_US, de_DE, tr_TR, ...)");
     cli.add_option("--now", o.now, "device clock start, YYYY-MM-DDTHH:MM:SS local time");
+    cli.add_option("--audio-out", audioOut, "headless: write the game's sound to this WAV file, at game time");
     o.headless = false;
     try {
         cli.parse(argc, argv);
@@ -42,6 +44,11 @@ int main(int argc, char** argv) {
     }
     if (cli.count("--script") && scriptFile.empty()) {
         std::fprintf(stderr, "torvaline: --script: the file name is empty (give a script file, or - for standard input)\n");
+        return 2;
+    }
+    if (cli.count("--audio-out") && (audioOut.empty() || !o.headless)) {
+        std::fprintf(stderr, audioOut.empty() ? "torvaline: --audio-out: the file name is empty\n"
+                                              : "torvaline: --audio-out is for headless runs (add --headless)\n");
         return 2;
     }
     o.profileFolder = profile;
@@ -79,12 +86,22 @@ int main(int argc, char** argv) {
     }
 
     int rc = 0;
+    // Outlives the session: its hook runs at the end of every frame until the run ends.
+    tv::sound::SoundRecording recording;
     try {
         std::string error;
         auto session = app::GameSession::start(o, error);
         if (!session) {
             std::fprintf(stderr, "torvaline: %s\n", tv::escapeLogText(error).c_str());
             return 2;
+        }
+        if (!audioOut.empty()) {
+            if (!recording.open(audioOut, error)) {
+                std::fprintf(stderr, "torvaline: --audio-out %s\n", tv::escapeLogText(error).c_str());
+                return 2;
+            }
+            tv::Engine& engine = session->engine();
+            engine.endOfFrame.push_back([&recording, &engine] { recording.frame(engine); });
         }
         if (o.headless) {
             tv::Console console(session->engine(), session->store(), std::cout, {});
@@ -95,6 +112,10 @@ int main(int argc, char** argv) {
         }
         // The quit steps flush the profile; changes that could not be written fail the run.
         session->engine().runQuitSteps();
+        if (!audioOut.empty() && !recording.close(error)) {
+            std::fprintf(stderr, "torvaline: --audio-out %s\n", tv::escapeLogText(error).c_str());
+            if (rc == 0) rc = 1;
+        }
         if (size_t lost = session->store().unwrittenChanges(); lost > 0) {
             std::fprintf(stderr, "torvaline: %zu change(s) of the profile could not be written\n", lost);
             if (rc == 0) rc = 3;

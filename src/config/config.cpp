@@ -1,5 +1,6 @@
 // [SECTION] index: paths · schema checks · loading and overrides · typed reads
 #include "config/config.h"
+#include "config/content_rules.h"
 
 #include <charconv>
 #include <fstream>
@@ -294,6 +295,10 @@ std::optional<json> loadConfig(const std::filesystem::path& file, const std::fil
     for (const std::string& o : overrides)
         if (!applyOverride(*config, o, error)) return std::nullopt;
     if (std::string problem = validateConfig(*config, *schema); !problem.empty()) {
+        error = file.string() + ": " + problem;
+        return std::nullopt;
+    }
+    if (std::string problem = checkContentRules(*config); !problem.empty()) {
         error = file.string() + ": " + problem;
         return std::nullopt;
     }

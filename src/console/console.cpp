@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -658,9 +659,24 @@ struct ConsoleHandlers {
             c.out_ << c.engine_.sceneName() << "\n";
             return true;
         }
+        if (w.size() == 2 && w[1] == "engine") {
+            // The player car's engine: revs, gear, throttle, and the unscaled game time (a
+            // recording's own clock).
+            Object* player = findWithTag("Player");
+            VehicleController* car = player ? player->getComponent<VehicleController>() : nullptr;
+            if (!car) {
+                error = "print engine: no player car in scene \"" + c.engine_.sceneName() + "\"";
+                return false;
+            }
+            char line[96];
+            std::snprintf(line, sizeof line, "%.0f %d %.2f %.3f", car->engineRpm(), car->gear(), car->engineThrottle(),
+                          c.engine_.realTime());
+            c.out_ << line << "\n";
+            return true;
+        }
         if (w.size() != 3) {
             error = "usage: print store KEY | print text NAME | print shown NAME | print position NAME | print rect NAME | "
-                    "print scene";
+                    "print scene | print engine";
             return false;
         }
         if (w[1] == "store") {
@@ -782,9 +798,9 @@ const std::vector<ConsoleCommand>& consoleCommands() {
         {"set", "store KEY VALUE", "store an integer, a decimal number (with a point) or a quoted text", 3, 3, &H::set},
         {"expect", "store|text|shown|hidden|absent|interactable|not-interactable|scene ...",
          "check the store (KEY OP VALUE or KEY absent), a text, an object or the scene; fails the script otherwise", 2, 4, &H::expect},
-        {"print", "store|text|shown|position|rect NAME | print scene",
+        {"print", "store|text|shown|position|rect NAME | print scene | print engine",
          "print a stored value, a text, shown or hidden, a position, a shown element's rectangle in window pixels "
-         "(X Y W H) or the scene", 1, 2, &H::print},
+         "(X Y W H), the scene, or the player car's RPM GEAR THROTTLE SECONDS", 1, 2, &H::print},
         {"list", "tag TAG", "print the names of the shown objects with that tag", 2, 2, &H::list},
         {"dump", "store", "print every stored key with its type and value as JSON", 1, 1, &H::dump},
         {"screenshot", "FILE.png", "save the window's picture (window mode)", 1, 1, &H::screenshot},

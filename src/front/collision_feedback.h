@@ -1,5 +1,5 @@
 // A small component the window puts on the player car: it passes the car's collisions to the
-// window, which rumbles the game pad, plays the crash sound, throws sparks and shakes the view.
+// window, which rumbles the game pad, throws sparks and shakes the view.
 #pragma once
 #include <vector>
 

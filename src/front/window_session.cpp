@@ -109,7 +109,7 @@ bool WindowSession::open(const WindowOptions& options, std::string& error) {
         [[maybe_unused]] LeakCheckPause shaderCompiler;   // Mesa keeps some of its compiler's allocations
         if (!scene_->init(error) || !ui_->init(font_, error)) return false;
     }
-    if (options.audio) mixer_.open();
+    if (options.audio && audio_.open()) sound_ = std::make_unique<sound::SceneSound>(audio_.rate());
     engine_.draw = [this] { draw(true); };
     engine_.graphics.showFrameTimes = tv::store().getInt(keys::FrameTimes) != 0;
     applyScreenRequests();
@@ -375,13 +375,11 @@ void WindowSession::tilt() {
 }
 
 void WindowSession::feedback() {
-    // Collected pickups chime; the player car tells its collisions through a component the
-    // window adds to it.
+    // The player car tells its collisions through a component the window adds to it (the
+    // scene's sound hears them on its own).
     if (Object* player = engine_.findShownWithTag("Player"))
         if (player->getComponent<VehicleController>() && !player->getComponent<CollisionFeedback>())
             player->addComponent<CollisionFeedback>();
-    if (mixer_.isOpen())
-        for (Sound s : cues_.update(engine_)) mixer_.playOneShot(s, 0.8f);
     CollisionFeedback::Hit strongest;
     for (const CollisionFeedback::Hit& hit : CollisionFeedback::take())
         if (hit.impulse > strongest.impulse) strongest = hit;
@@ -389,7 +387,6 @@ void WindowSession::feedback() {
     const float strength = std::clamp(strongest.impulse / 6000.0f, 0.2f, 1.0f);
     if (engine_.realTime() - lastCrash_ > 0.25) {
         lastCrash_ = engine_.realTime();
-        mixer_.playOneShot(Sound::Crash, strength);
         // A hard knock throws sparks and shakes the view; a bump does neither.
         if (strongest.impulse >= kHardCrashImpulse) {
             const float hard = std::clamp((strongest.impulse - kHardCrashImpulse) / 5000.0f + 0.3f, 0.3f, 1.0f);
@@ -399,30 +396,6 @@ void WindowSession::feedback() {
         for (auto* pad : pads_)
             SDL_GameControllerRumble(pad, static_cast<Uint16>(0xFFFF * strength), static_cast<Uint16>(0xA000 * strength), 220);
     }
-}
-
-CarSound WindowSession::carSound(double time) const {
-    CarSound s;
-    for (const CarView& c : snapshot_.cars) {
-        if (c.object->tag() == "Player") {
-            s.present = true;
-            s.rpm = std::max(c.car->engineRpm(), 800.0f);
-            s.load = std::clamp((s.rpm - 900.0f) / 5500.0f, 0.0f, 1.0f);
-            if (c.car->isDrifting())
-                s.squeal = std::min(1.0f, std::fabs(c.car->slipAngleDegrees()) / 30.0f) * std::min(1.0f, c.car->speedKmh() / 30.0f);
-            return s;
-        }
-    }
-    // The garage's exhaust-flame preview: the standing car revs.
-    for (const CarView& c : snapshot_.cars)
-        if (c.car->exhaustFlamePreview) {
-            float w = static_cast<float>(std::sin(time * 2.2));
-            s.present = true;
-            s.rpm = 2200.0f + 3200.0f * w * w;
-            s.load = 0.6f;
-            return s;
-        }
-    return s;
 }
 
 // [SECTION] drawing
@@ -451,6 +424,12 @@ void WindowSession::renderTarget() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }
 
+void WindowSession::followSound() {
+    if (!sound_) return;
+    sound_->update(engine_);
+    audio_.pump(*sound_);
+}
+
 void WindowSession::draw(bool advance) {
     const auto drawStart = std::chrono::steady_clock::now();
     // The driver starts its shader compiler at the first drawing (see LeakCheckPause).
@@ -463,7 +442,7 @@ void WindowSession::draw(bool advance) {
     }
     if (portrait()) {
         // An upright screen shows one sentence instead of the game, which plays on (sound too).
-        if (advance) mixer_.update(engine_, carSound(engine_.realTime()));
+        if (advance) followSound();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         ui_->message(std::string(turnYourPhoneSentence(tv::store().getString(keys::Language))), windowWidth_, windowHeight_);
         if (advance) drawSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count();
@@ -478,7 +457,7 @@ void WindowSession::draw(bool advance) {
     scene_->drawShadowMap(snapshot_, view_, renderWidth_, renderHeight_, engine_.graphics);
     if (advance) {
         effects_.update(snapshot_, dt, engine_.graphics.qualityLevel);
-        mixer_.update(engine_, carSound(engine_.realTime()));
+        followSound();
         feedback();
     }
     collectUi(engine_, uiFrame_, uiNodes_);

@@ -16,11 +16,11 @@
 #include "front/effects.h"
 #include "front/font.h"
 #include "front/mixer.h"
-#include "front/pickup_cues.h"
 #include "front/pointer_input.h"
 #include "front/scene_gather.h"
 #include "front/scene_renderer.h"
 #include "front/ui_renderer.h"
+#include "sound/scene_sound.h"
 
 namespace tv {
 class Engine;
@@ -81,8 +81,8 @@ private:
     void renderTarget();
     void readBack(std::vector<std::uint8_t>& bottomUp);
     void feedback();
+    void followSound();   // the scene's sound follows the frame and the device's queue is kept ahead
     void pads();
-    CarSound carSound(double time) const;
     void toWindow(float& x, float& y) const;
     void tilt();
     bool portrait() const { return windowHeight_ > windowWidth_; }
@@ -94,11 +94,11 @@ private:
     Font font_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;
-    Mixer mixer_;
+    AudioOut audio_;
+    std::unique_ptr<sound::SceneSound> sound_;   // made at the device's rate once it opens
     PointerInput pointer_;
     CameraRig rig_;
     Effects effects_;
-    PickupCues cues_;
     SceneSnapshot snapshot_;
     ViewPose view_;
     std::vector<UiNode> uiNodes_;

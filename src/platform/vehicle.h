@@ -60,6 +60,15 @@ float estimatedZeroTo100(const CarHandling& car); ///< seconds on the flat at fu
 
 struct VehicleBody;   // the physics side, private to the package
 
+/// One wheel as the car's sound hears it.
+struct WheelSound {
+    bool onGround = false;
+    float slipRatio = 0.0f;           ///< spin against travel: + spinning, - locking
+    float slipAngleDegrees = 0.0f;    ///< between the wheel's heading and its travel
+    float loadShare = 0.0f;           ///< the wheel's load over its share of the car's weight
+    Vec3 contact;                     ///< world point under the tyre
+};
+
 /// A drivable car: a rigid body on four raycast wheels with engine, gears, brakes and aids.
 class VehicleController : public Component {
 public:
@@ -82,6 +91,11 @@ public:
     float engineRpm() const;
     float slipAngleDegrees() const;   ///< angle between heading and velocity
     int wheelsOnGround() const;
+    WheelSound wheelSound(int wheel) const; ///< 0..3: FL, FR, RL, RR
+    float engineThrottle() const;     ///< 0..1, what the engine got in the last step (after the aids)
+    bool shifting() const;            ///< a gear change holds the drive back
+    float scrapeSpeed() const;        ///< m/s the body slides along what it touches, 0 when free
+    float redlineRpm() const;         ///< where the engine's limiter sits
     float wheelSteerDegrees() const;  ///< for drawing the front wheels
     float wheelSpinDegrees(int wheel) const; ///< for drawing wheel rotation
     void putBackOnWheels();           ///< upright the car where it stands, at rest

@@ -137,6 +137,25 @@ tv::CarHandling carHandling(int index) {
     return c;
 }
 
+tv::EngineDescription carEngine(int index) {
+    const std::string e = carPath(index, "engine") + ".";
+    tv::EngineDescription d;
+    const std::string layout = tv::configString(e + "layout");
+    d.layout = layout == "v" ? tv::EngineDescription::Layout::V
+             : layout == "flat" ? tv::EngineDescription::Layout::Flat : tv::EngineDescription::Layout::Inline;
+    d.cylinders = tv::configInt(e + "cylinders");
+    d.crossPlane = tv::configHas(e + "crank") && tv::configString(e + "crank") == "cross-plane";
+    if (tv::configHas(e + "firingOrder")) d.firingOrder = tv::configIntList(e + "firingOrder");
+    d.headerSpread = tv::configFloat(e + "headerSpread");
+    d.turbo = tv::configBool(e + "turbo");
+    d.exhaustHz = tv::configFloat(e + "exhaustHz");
+    d.rasp = tv::configFloat(e + "rasp");
+    d.intakeHz = tv::configFloat(e + "intakeHz");
+    d.crackle = tv::configFloat(e + "crackle");
+    d.loudness = tv::configFloat(e + "loudness");
+    return d;
+}
+
 std::vector<std::pair<std::string, tv::CarHandling>> modelHandling() {
     std::vector<std::pair<std::string, tv::CarHandling>> out;
     std::vector<int> price;
@@ -159,6 +178,7 @@ std::vector<std::pair<std::string, tv::CarHandling>> modelHandling() {
 
 void buildCarModel(tv::Object& root, int index, const CarMaterials& materials) {
     root.addComponent<tv::CarModel>().handling = carHandling(index);
+    root.addComponent<tv::EngineAudio>().engine = carEngine(index);
     const ModelShape& s = shapeOf(tv::configString(carPath(index, "model")));
     static const auto tyre = tv::makeMaterial("Tyre", {0.05f, 0.05f, 0.05f, 1});
 

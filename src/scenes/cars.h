@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/vehicle.h"
@@ -22,6 +23,7 @@ int carCount();                    ///< number of cars (content/game.json garage
 std::string carName(int index);    ///< the car object's name, the same in every scene
 CarMaterials defaultCarMaterials(int index); ///< fresh materials in the car's authored colours
 tv::CarHandling carHandling(int index); ///< the car's handling numbers (garage.cars[index].handling)
+tv::EngineDescription carEngine(int index); ///< what the car's engine is built like (garage.cars[index].engine)
 /// Each body model's file ("sedan.glb") with the handling of the cheapest car of that model
 /// bought with money (the everyday one), for the traffic's cars.
 std::vector<std::pair<std::string, tv::CarHandling>> modelHandling();

@@ -254,6 +254,7 @@ void VehicleBody::preStep(float dt) {
     }
     for (float& b : escBrake_) b = 0.0f;
     if (aids.stabilityControl) applyStabilityControl(driveThrottle);
+    engineThrottle_ = driveThrottle;
     const float axleTorque = updateDrivetrain(dt, driveThrottle);
     updateTyres(dt, axleTorque, brakePedal, handbrake, drivePedal);
     applyDriftAssist(dt, drivePedal);

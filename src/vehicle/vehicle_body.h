@@ -171,6 +171,9 @@ struct VehicleBody {
     int wheelsOnGround() const { return wheelsOnGround_; }
     int gear() const { return gear_; }            ///< 0 neutral, -1 reverse
     float engineRpm() const { return rpm_; }
+    float engineThrottle() const { return engineThrottle_; }   ///< what the engine got in the last step, 0..1
+    bool shifting() const { return shiftTimer_ > 0.0f; }      ///< a gear change holds the drive back
+    float scrapeSpeed() const { return scrapeSpeed_; }        ///< m/s the body slid along what it touched, last step
     float steerDegrees() const;                    ///< front wheels, + towards +x
     const std::array<WheelState, 4>& wheels() const { return wheels_; }   ///< FL, FR, RL, RR
     float damage() const { return damage_; }       ///< 0..1, from hard hits
@@ -217,6 +220,8 @@ private:
     int wheelsOnGround_ = 0;
     int gear_ = 1;
     float rpm_ = 900.0f;
+    float engineThrottle_ = 0.0f;
+    float scrapeSpeed_ = 0.0f;
     float shiftTimer_ = 0.0f;
     float tcFactor_ = 1.0f;
     float escBrake_[4] = {0, 0, 0, 0};

@@ -1,5 +1,6 @@
 // VehicleController: the car component on top of VehicleBody, the frame's driving input and
 // the package's global settings.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/app.h"
@@ -102,6 +103,23 @@ float VehicleController::engineRpm() const { return body_ ? body_->engineRpm() :
 float VehicleController::slipAngleDegrees() const { return body_ ? body_->slipAngleDegrees() : 0.0f; }
 int VehicleController::wheelsOnGround() const { return body_ ? body_->wheelsOnGround() : 0; }
 float VehicleController::wheelSteerDegrees() const { return body_ ? body_->steerDegrees() : 0.0f; }
+
+WheelSound VehicleController::wheelSound(int wheel) const {
+    WheelSound s;
+    if (!body_ || wheel < 0 || wheel > 3) return s;
+    const WheelState& w = body_->wheels()[static_cast<size_t>(wheel)];
+    s.onGround = w.contact && body_->attached();
+    s.slipRatio = w.slipRatio;
+    s.slipAngleDegrees = w.slipAngle * 57.29578f;
+    s.loadShare = w.load / std::max(1.0f, 0.25f * body_->tuning().mass * 9.81f);
+    s.contact = fromBt(w.contactPoint);
+    return s;
+}
+
+float VehicleController::engineThrottle() const { return body_ ? body_->engineThrottle() : 0.0f; }
+bool VehicleController::shifting() const { return body_ && body_->shifting(); }
+float VehicleController::scrapeSpeed() const { return body_ && body_->attached() ? body_->scrapeSpeed() : 0.0f; }
+float VehicleController::redlineRpm() const { return body_ ? body_->tuning().redlineRpm : 7000.0f; }
 
 float VehicleController::wheelSpinDegrees(int wheel) const {
     if (!body_ || wheel < 0 || wheel > 3) return 0.0f;

@@ -406,6 +406,7 @@ void VehicleWorld::step(float dt) {
     for (VehicleBody* car : cars_) car->preStep(dt);
     world_->stepSimulation(dt, 1, dt);
     ++steps_;
+    for (VehicleBody* car : cars_) car->scrapeSpeed_ = 0.0f;
     gatherContacts();
     settleProps();
     for (VehicleBody* car : cars_) car->postStep(dt);
@@ -428,7 +429,7 @@ void VehicleWorld::gatherContacts() {
         // Touching: a penetrating point (triggers) or a point within the touch distance.
         float impulse = 0.0f, best = -1.0f;
         bool touch = false;
-        btVector3 point(0, 0, 0);
+        btVector3 point(0, 0, 0), normal(0, 1, 0);
         for (int p = 0; p < m->getNumContacts(); ++p) {
             const btManifoldPoint& cp = m->getContactPoint(p);
             const bool in = trigger ? cp.getDistance() < 0.0f : cp.getDistance() <= kTouchDistance;
@@ -438,8 +439,17 @@ void VehicleWorld::gatherContacts() {
             if (cp.getAppliedImpulse() > best) {
                 best = cp.getAppliedImpulse();
                 point = cp.getPositionWorldOnB();
+                normal = cp.m_normalWorldOnB;
             }
         }
+        if (touch && !trigger)
+            for (BodyTag* t : {t0, t1})
+                if (t->car) {
+                    // How fast the body slides along what it touches (a scrape), not into it.
+                    VehicleBody& c = *t->car;
+                    const btVector3 v = c.chassis_->getVelocityInLocalPoint(point - c.chassis_->getCenterOfMassPosition());
+                    c.scrapeSpeed_ = std::max(c.scrapeSpeed_, (v - normal * v.dot(normal)).length());
+                }
         const bool swap = swapPair(t0, t1, trigger);
         BodyTag* ta = swap ? t1 : t0;
         BodyTag* tb = swap ? t0 : t1;

@@ -91,7 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "@FILE@: links.social: expected an http or https address, found \"xxxxxxxxxx"},
         ValueCase{"large_list_shown_short", "", "/net/maxBodyBytes=" + manyOnes(100000), "",
                   "@FILE@: net.maxBodyBytes: expected an integer from 1024 to 268435456, found a list of 100000 entries"},
-        ValueCase{"option_out_of_its_range", "--frame-time 5", "", "", "--frame-time"}),
+        ValueCase{"option_out_of_its_range", "--frame-time 5", "", "", "--frame-time"},
+        ValueCase{"engine_layout_unknown", "--set garage.cars[2].engine.layout=w", "", "",
+                  "garage.cars[2].engine.layout: expected one of [\"inline\",\"v\",\"flat\"], found \"w\""},
+        ValueCase{"engine_firing_order_repeats_a_cylinder", "", "/garage/cars/0/engine/firingOrder=[1,3,3,2]", "",
+                  "@FILE@: garage.cars[0].engine.firingOrder: expected each cylinder from 1 to 4 once (4 entries), found [1,3,3,2]"},
+        ValueCase{"engine_firing_order_too_short", "", "/garage/cars/4/engine/firingOrder=[1,5,4,2]", "",
+                  "@FILE@: garage.cars[4].engine.firingOrder: expected each cylinder from 1 to 8 once (8 entries), found [1,5,4,2]"},
+        ValueCase{"engine_crank_on_a_v6", "", "/garage/cars/3/engine/crank=\"cross-plane\"", "",
+                  "@FILE@: garage.cars[3].engine.crank: only a V8 has a choice of crank (this engine is a V6); leave the field out"},
+        ValueCase{"engine_odd_v", "--set garage.cars[4].engine.cylinders=7", "", "",
+                  "garage.cars[4].engine.cylinders: expected an even number from 2 for a V engine, found 7"},
+        ValueCase{"engine_exhaust_out_of_range", "--set garage.cars[1].engine.exhaustHz=4000", "", "",
+                  "garage.cars[1].engine.exhaustHz: expected a number from 40 to 400, found 4000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigSchema, EveryNumberRuleNeedsARange) {

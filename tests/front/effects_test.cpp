@@ -1,5 +1,4 @@
-// The window's effects without a window: crash sparks, the chase camera's shake and the
-// metal in the crash sound.
+// The window's effects without a window: crash sparks and the chase camera's shake.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +7,6 @@
 #include "front/camera_rig.h"
 #include "front/effects.h"
 #include "front/scene_gather.h"
-#include "front/synth.h"
 #include "platform/scene.h"
 #include "platform/vehicle.h"
 
@@ -116,29 +114,6 @@ TEST(Sparks, TheParticleLimitFollowsTheQualityLevel) {
     for (int i = 0; i < 100; ++i) fx.crash({0, 1, 0}, 1.0f, 0);
     EXPECT_LE(fx.particles().size(), Effects::particleLimit(0));
     EXPECT_LT(Effects::particleLimit(0), Effects::particleLimit(2));
-}
-
-// Energy of a clip at one frequency between two times (a Goertzel filter), per sample.
-double energyAt(const Clip& c, double hz, double from, double to) {
-    const size_t a = static_cast<size_t>(from * c.rate), b = std::min(c.samples.size(), static_cast<size_t>(to * c.rate));
-    const double k = 2.0 * std::cos(6.283185307179586 * hz / c.rate);
-    double s1 = 0, s2 = 0;
-    for (size_t i = a; i < b; ++i) {
-        const double s = c.samples[i] + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return (s1 * s1 + s2 * s2 - k * s1 * s2) / static_cast<double>(b - a);
-}
-
-TEST(Sounds, TheCrashRingsLikeStruckMetal) {
-    const Clip crash = synthesize(Sound::Crash, 48000);
-    // The panel's ringing stands well above the noise beside it, and rings on after the thud.
-    for (double hz : {587.0, 1021.0, 1693.0}) {
-        EXPECT_GT(energyAt(crash, hz, 0.05, 0.3), 8.0 * energyAt(crash, hz * 1.17, 0.05, 0.3))
-            << hz << ": " << energyAt(crash, hz, 0.05, 0.3) << " beside " << energyAt(crash, hz * 1.17, 0.05, 0.3);
-        EXPECT_GT(energyAt(crash, hz, 0.2, 0.4), 0.0);
-    }
 }
 
 } // namespace

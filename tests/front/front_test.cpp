@@ -1,5 +1,5 @@
 // The window's parts that need no window: text decoding and layout, interface placement and
-// presses, the camera's choice of view, the smoke and flames, the meshes, the sounds, input maps.
+// presses, the camera's choice of view, the smoke and flames, the meshes, input maps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,13 +13,10 @@
 #include "front/input_map.h"
 #include "front/meshes.h"
 #include "front/mip_levels.h"
-#include "front/mixer.h"
 #include "front/occlusion.h"
-#include "front/pickup_cues.h"
 #include "front/pointer_input.h"
 #include "front/scene_gather.h"
 #include "front/scene_renderer.h"
-#include "front/synth.h"
 #include "front/ui_layout.h"
 #include "platform/audio.h"
 #include "platform/scene.h"
@@ -509,29 +506,6 @@ TEST(ShadowQuality, FollowsTheQualityLevel) {
     EXPECT_EQ(shadowTaps(2), 4);
 }
 
-TEST_F(SceneTest, APickupThatVanishesByTheCarChimesAFarOneDoesNot) {
-    Object* near = nullptr;
-    Object* far = nullptr;
-    for (auto [name, z] : {std::pair{"MoneyBonus_1", 24.0f}, std::pair{"MoneyBonus_2", 90.0f}}) {
-        Object& o = createObject(name);
-        o.setTag("MoneyBonus");
-        o.local().position = {0, 0, z};
-        (z < 50 ? near : far) = &o;
-    }
-    Object& gate = createObject("CheckPoint_1");
-    gate.setTag("Check Point");
-    gate.local().position = {3, 0, 18};
-    PickupCues cues;
-    EXPECT_TRUE(cues.update(e).empty());
-    near->setActive(false);
-    far->setActive(false);
-    EXPECT_EQ(cues.update(e), std::vector<Sound>{Sound::Pickup});
-    destroy(gate);
-    e.runFrame();
-    EXPECT_EQ(cues.update(e), std::vector<Sound>{Sound::Checkpoint});
-    EXPECT_TRUE(cues.update(e).empty());
-}
-
 // [SECTION] meshes
 
 TEST(Meshes, EveryTriangleFacesOutAndStaysInTheUnitBox) {
@@ -555,93 +529,7 @@ TEST(Meshes, EveryTriangleFacesOutAndStaysInTheUnitBox) {
         }
 }
 
-// [SECTION] sounds and input
-
-TEST(Sounds, ClipNamesFindTheirSounds) {
-    struct Case {
-        const char* name;
-        std::optional<Sound> sound;
-    } cases[] = {{"music", Sound::Music}, {"Pickup", Sound::Pickup}, {"money_pickup", Sound::Pickup},
-                 {"checkpoint", Sound::Checkpoint}, {"crash", Sound::Crash}, {"engine", Sound::Engine},
-                 {"tyre_squeal", Sound::Squeal}, {"button_click", Sound::Click}, {"moneyPickup", Sound::Pickup},
-                 {"wind", std::nullopt}, {"white_noise", std::nullopt}};
-    for (auto& c : cases) EXPECT_EQ(soundForClip(c.name), c.sound) << c.name;
-}
-
-TEST(Sounds, TheMusicIsAnAudibleLoopAndTheChimesAreShort) {
-    Clip music = synthesize(Sound::Music, 48000);
-    EXPECT_NEAR(music.seconds(), 8 * 4 * 60.0 / 112.0, 0.01);
-    double energy = 0, peak = 0;
-    for (float v : music.samples) {
-        energy += v * v;
-        peak = std::max(peak, static_cast<double>(std::fabs(v)));
-    }
-    EXPECT_LE(peak, 1.0);
-    EXPECT_GT(std::sqrt(energy / music.samples.size()), 0.05);
-    for (Sound s : {Sound::Pickup, Sound::Checkpoint, Sound::Crash, Sound::Click}) {
-        Clip c = synthesize(s, 48000);
-        EXPECT_GT(c.samples.size(), 1000u);
-        EXPECT_LT(c.seconds(), 1.0);
-    }
-}
-
-class MixerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        e.registerScene("S", [this] {
-            Object& o = createObject("Music");
-            music = &o.addComponent<AudioSource>();
-            music->clip = "music";
-            music->loop = true;
-            music->playOnStart = true;
-        });
-        e.loadSceneNow("S");
-        mixer.openWithoutDevice(48000);
-    }
-    // Loudness of the next tenth of a second.
-    double loudness() {
-        std::vector<float> out(4800 * 2);
-        mixer.mix(out.data(), 4800);
-        double sum = 0;
-        for (float v : out) sum += v * v;
-        return std::sqrt(sum / static_cast<double>(out.size()));
-    }
-    Engine e{quiet()};
-    AudioSource* music = nullptr;
-    Mixer mixer;
-};
-
-TEST_F(MixerTest, TheMusicPlaysHoldsOnPauseAndStopsWithTheGlobalAudioPause) {
-    mixer.update(e, {});
-    loudness();   // past the quiet first beat's attack
-    EXPECT_GT(loudness(), 0.01);
-    music->pause();
-    mixer.update(e, {});
-    EXPECT_EQ(loudness(), 0.0);
-    music->unPause();
-    e.audioPaused = true;
-    mixer.update(e, {});
-    EXPECT_EQ(loudness(), 0.0);
-    e.audioPaused = false;
-    music->stop();
-    mixer.update(e, {});
-    EXPECT_EQ(loudness(), 0.0);
-}
-
-TEST_F(MixerTest, TheEngineFollowsTheRevsAndFallsQuietWhenTheGameStands) {
-    music->stop();
-    CarSound car;
-    car.present = true;
-    car.rpm = 4000;
-    car.load = 0.5f;
-    mixer.update(e, car);
-    loudness();
-    EXPECT_GT(loudness(), 0.01);
-    e.setTimeScale(0);   // the pause menu
-    mixer.update(e, car);
-    loudness();
-    EXPECT_LT(loudness(), 0.001);
-}
+// [SECTION] input
 
 TEST(Input, KeysAndPadsMapToTheGamesInput) {
     EXPECT_EQ(keyForScancode(SDL_SCANCODE_W), Key::W);

@@ -1,16 +1,16 @@
 // The sounds of collecting: a money pickup, a colour package or a checkpoint that the player
-// car reaches disappears from the scene; the window hears that and chimes.
+// car reaches disappears from the scene; the scene's sound hears that and chimes.
 #pragma once
 #include <vector>
 
-#include "front/synth.h"
+#include "sound/clips.h"
 #include "platform/object.h"
 
 namespace tv {
 class Engine;
 }
 
-namespace tv::front {
+namespace tv::sound {
 
 class PickupCues {
 public:
@@ -28,4 +28,4 @@ private:
     std::vector<Watched> watched_;
 };
 
-} // namespace tv::front
+} // namespace tv::sound

@@ -1,8 +1,8 @@
-#include "front/pickup_cues.h"
+#include "sound/pickup_cues.h"
 
 #include "engine/engine.h"
 
-namespace tv::front {
+namespace tv::sound {
 
 std::vector<Sound> PickupCues::update(const Engine& engine) {
     std::vector<Sound> cues;
@@ -25,4 +25,4 @@ std::vector<Sound> PickupCues::update(const Engine& engine) {
     return cues;
 }
 
-} // namespace tv::front
+} // namespace tv::sound

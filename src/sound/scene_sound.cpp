@@ -1,0 +1,369 @@
+// [SECTION] index: surfaces · hits · cars · sources · the frame
+#include "sound/scene_sound.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <optional>
+
+#include "engine/engine.h"
+#include "platform/render.h"
+#include "platform/vehicle.h"
+#include "sound/engine_voice.h"
+#include "sound/music.h"
+#include "sound/noises.h"
+
+namespace tv::sound {
+
+// [SECTION] surfaces
+
+namespace {
+constexpr float kCell = 20.0f;   // metres a side of the surface map's cells
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// What a ground material is, by its name and texture; nothing for what is no ground.
+std::optional<Surface> surfaceOf(const Material& m) {
+    const std::string name = lower(m.name), texture = lower(m.texture);
+    auto has = [&](const char* word) { return name.find(word) != std::string::npos || texture.find(word) != std::string::npos; };
+    if (has("kerb")) return Surface::Kerb;
+    if (has("grass") || has("park")) return Surface::Grass;
+    if (has("asphalt") || has("line") || has("marking") || has("floor paint")) return Surface::Asphalt;
+    if (has("concrete") || has("paving") || has("ground") || has("pavement")) return Surface::Concrete;
+    if (has("drift surface")) return Surface::Asphalt;
+    return std::nullopt;
+}
+
+// The object's size in the world: its scale and its parents'.
+Vec3 worldScale(const Object& o) {
+    Vec3 s{1, 1, 1};
+    for (const Object* p = &o; p; p = p->parent()) s = {s.x * p->local().scale.x, s.y * p->local().scale.y, s.z * p->local().scale.z};
+    return s;
+}
+
+void collect(const Object& o, std::vector<const Renderer*>& out) {
+    if (!o.isShown()) return;
+    for (auto& c : o.components())
+        if (auto* r = dynamic_cast<const Renderer*>(c.get())) out.push_back(r);
+    for (int i = 0; i < o.childCount(); ++i) collect(o.child(i), out);
+}
+} // namespace
+
+void SurfaceMap::build(const Engine& engine) {
+    pieces_.clear();
+    cells_.clear();
+    std::vector<const Renderer*> renderers;
+    for (auto& root : engine.roots()) collect(*root, renderers);
+    for (const Renderer* r : renderers) {
+        if (!r->material || (r->shape != Shape::Box && r->shape != Shape::Plane) || !r->model.empty()) continue;
+        const auto surface = surfaceOf(*r->material);
+        if (!surface) continue;
+        const Object& o = r->object();
+        const Quat turn = o.rotation();
+        const Vec3 scale = worldScale(o);
+        const Vec3 size{r->size.x * scale.x, r->size.y * scale.y, r->size.z * scale.z};
+        const Vec3 centre = o.position() + rotate(turn, {r->offset.x * scale.x, r->offset.y * scale.y, r->offset.z * scale.z});
+        const float top = centre.y + 0.5f * size.y;
+        // Only what lies on the ground: a road, a lawn, a kerb; no wall or block.
+        if (size.y > 1.5f || top > 0.6f) continue;
+        Vec3 axis = rotate(turn, {1, 0, 0});
+        const float len = std::hypot(axis.x, axis.z);
+        if (len < 1e-3f) continue;
+        Piece p{centre.x, centre.z, axis.x / len, axis.z / len, 0.5f * size.x, 0.5f * size.z, top, *surface};
+        if (p.hx * p.hz < 1e-3f) continue;
+        const int index = static_cast<int>(pieces_.size());
+        pieces_.push_back(p);
+        const float reach = std::hypot(p.hx, p.hz);
+        for (int cx = static_cast<int>(std::floor((p.cx - reach) / kCell)); cx <= static_cast<int>(std::floor((p.cx + reach) / kCell)); ++cx)
+            for (int cz = static_cast<int>(std::floor((p.cz - reach) / kCell)); cz <= static_cast<int>(std::floor((p.cz + reach) / kCell)); ++cz)
+                cells_[{cx, cz}].push_back(index);
+    }
+}
+
+Surface SurfaceMap::at(Vec3 point) const {
+    auto it = cells_.find({static_cast<int>(std::floor(point.x / kCell)), static_cast<int>(std::floor(point.z / kCell))});
+    if (it == cells_.end()) return Surface::Asphalt;
+    const Piece* best = nullptr;
+    for (int i : it->second) {
+        const Piece& p = pieces_[static_cast<size_t>(i)];
+        const float dx = point.x - p.cx, dz = point.z - p.cz;
+        const float u = dx * p.ax + dz * p.az, w = -dx * p.az + dz * p.ax;
+        if (std::fabs(u) > p.hx || std::fabs(w) > p.hz || p.top > point.y + 0.3f) continue;
+        if (!best || p.top > best->top) best = &p;   // a kerb on the road, a line on the asphalt
+    }
+    return best ? best->surface : Surface::Asphalt;
+}
+
+EngineDescription defaultEngine() {
+    EngineDescription e;
+    e.layout = EngineDescription::Layout::Inline;
+    e.cylinders = 4;
+    e.exhaustHz = 140.0f;
+    e.rasp = 0.25f;
+    e.intakeHz = 520.0f;
+    e.crackle = 0.1f;
+    e.loudness = 0.5f;
+    return e;
+}
+
+// [SECTION] hits
+
+namespace {
+// Put on the player car: its collisions reach the scene's sound.
+class ImpactListener : public Component {
+public:
+    std::weak_ptr<std::vector<std::pair<float, Vec3>>> into;   // gone with the scene's sound
+    void onCollision(const Collision& hit) override {
+        if (auto hits = into.lock(); hits && hits->size() < 64) hits->push_back({hit.impulse, hit.point});
+    }
+};
+} // namespace
+
+void SceneSound::impactVoice(float impulse, Sound& sound, float& gain, float& pitch) {
+    // A bump knocks, a hit crashes; the harder, the louder and the deeper.
+    const float s = std::clamp(std::log(std::max(impulse, 1.0f) / 250.0f) / std::log(30.0f), 0.0f, 1.0f);
+    sound = impulse < 1500.0f ? Sound::Knock : Sound::Crash;
+    gain = impulse < 250.0f ? 0.0f : 0.25f + 0.75f * s;
+    pitch = 1.2f - 0.35f * s;
+}
+
+// [SECTION] cars
+
+SceneSound::SceneSound(int rate) : rate_(rate), mixer_(rate), hits_(std::make_shared<std::vector<std::pair<float, Vec3>>>()) {}
+SceneSound::~SceneSound() = default;
+
+std::shared_ptr<const Clip> SceneSound::clip(Sound sound) {
+    auto& c = clips_[sound];
+    if (!c) c = std::make_shared<const Clip>(synthesizeClip(sound, rate_));
+    return c;
+}
+
+void SceneSound::playOnce(Sound sound, float volume, float pitch, float pan) {
+    if (volume <= 0.0f) return;
+    mixer_.add(std::make_unique<ClipVoice>(clip(sound), volume, pitch, false, pan));
+}
+
+SceneSound::CarVoices& SceneSound::voicesFor(Object& car, bool player) {
+    auto it = cars_.find(&car);
+    if (it != cars_.end() && it->second.object.get() == &car) {
+        it->second.seen = true;
+        return it->second;
+    }
+    if (it != cars_.end()) cars_.erase(it);   // another car where a destroyed one was
+    CarVoices v;
+    v.object = &car;
+    v.seen = true;
+    v.lastPosition = car.position();
+    const EngineAudio* audio = car.getComponent<EngineAudio>();
+    auto engine = std::make_unique<EngineVoice>(audio ? audio->engine : defaultEngine(), rate_);
+    v.engine = engine.get();
+    mixer_.add(std::move(engine));
+    if (player) {
+        for (int i = 0; i < 4; ++i) {
+            auto tyre = std::make_unique<TyreVoice>(rate_, static_cast<unsigned>(i));
+            v.tyres[i] = tyre.get();
+            mixer_.add(std::move(tyre));
+        }
+        auto scrape = std::make_unique<ScrapeVoice>(rate_);
+        v.scrape = scrape.get();
+        mixer_.add(std::move(scrape));
+        auto wind = std::make_unique<WindVoice>(rate_);
+        v.wind = wind.get();
+        mixer_.add(std::move(wind));
+    }
+    return cars_.emplace(&car, std::move(v)).first->second;
+}
+
+void SceneSound::followPlayer(const Engine& engine, CarVoices& v, VehicleController& car, bool standing) {
+    const EngineAudio* audio = car.object().getComponent<EngineAudio>();
+    const float loud = audio ? audio->engine.loudness : 0.5f;
+    EngineState s;
+    s.rpm = std::max(car.engineRpm(), 800.0f);
+    s.throttle = car.engineThrottle();
+    s.shifting = car.shifting();
+    s.redlineRpm = car.redlineRpm();
+    if (car.exhaustFlamePreview && !car.playerControlled) {
+        // The garage's exhaust-flame preview: the standing car blips its throttle.
+        const float w = static_cast<float>(std::sin(engine.realTime() * 2.2));
+        s.rpm = 0.3f * s.redlineRpm + 0.5f * s.redlineRpm * w * w;
+        s.throttle = w * w > 0.5f && std::cos(engine.realTime() * 2.2) * w > 0.0 ? 0.8f : 0.0f;
+    }
+    v.engine->set(s, standing ? 0.0f : 0.55f + 0.35f * loud);
+    const float speed = car.speedKmh() / 3.6f;
+    for (int i = 0; i < 4; ++i) {
+        if (!v.tyres[i]) continue;
+        const WheelSound w = car.wheelSound(i);
+        TyreState t;
+        t.onGround = w.onGround;
+        t.slipAngleDegrees = w.slipAngleDegrees;
+        t.slipRatio = w.slipRatio;
+        t.speed = speed;
+        t.load = w.loadShare;
+        t.surface = surfaces_.at(w.contact);
+        v.tyres[i]->set(t, standing ? 0.0f : 0.45f, i % 2 ? 0.3f : -0.3f);
+    }
+    if (v.scrape) v.scrape->set(car.scrapeSpeed(), standing ? 0.0f : 0.7f);
+    if (v.wind) v.wind->set(speed, standing ? 0.0f : 0.5f);
+}
+
+void SceneSound::followTraffic(CarVoices& v, Object& car, float dt, bool standing) {
+    const Vec3 at = car.position();
+    const float speed = dt > 0.0f ? distance(at, v.lastPosition) / dt : 0.0f;
+    v.lastPosition = at;
+    const float d = distance(at, listener_);
+    if (v.lastDistance >= 0.0f && dt > 0.0f) v.closing += (std::clamp((v.lastDistance - d) / dt, -80.0f, 80.0f) - v.closing) * 0.5f;
+    v.lastDistance = d;
+    // Heard as from a moving source: higher coming on, lower going away.
+    const float doppler = 343.0f / (343.0f - v.closing);
+    const float near = std::min(1.0f, 6.0f / std::max(d, 6.0f));
+    const float fade = std::clamp((130.0f - d) / 30.0f, 0.0f, 1.0f);
+    // An everyday car in an everyday gear: the revs from the road speed.
+    constexpr float kRatios[] = {3.3f, 2.1f, 1.5f, 1.15f, 0.95f};
+    float rpm = 900.0f;
+    for (float ratio : kRatios) {
+        rpm = speed / 0.33f * ratio * 3.9f * 9.5493f;
+        if (rpm < 3200.0f) break;
+    }
+    EngineState s;
+    s.rpm = std::max(rpm, 900.0f);
+    s.throttle = 0.25f + std::min(0.3f, speed / 60.0f);
+    s.redlineRpm = 6500.0f;
+    const Vec3 right = rotate(listenerTurn_, {1, 0, 0});
+    const Vec3 dir = d > 0.1f ? (at - listener_) * (1.0f / d) : Vec3{};
+    const float pan = 0.8f * std::clamp(dir.x * right.x + dir.y * right.y + dir.z * right.z, -1.0f, 1.0f);
+    v.engine->set(s, standing ? 0.0f : 0.5f * near * fade, pan, doppler);
+}
+
+// [SECTION] sources
+
+void SceneSound::followSources(const Engine& engine) {
+    std::vector<AudioSource*> sources;
+    for (auto& root : engine.roots()) root->getComponentsInChildren<AudioSource>(sources);
+    for (auto& [key, s] : sources_) s.seen = false;
+    for (AudioSource* src : sources) {
+        if (!src->enabled() || (!src->isPlaying() && !src->isPaused())) continue;
+        const auto sound = soundForClip(src->clip);
+        if (!sound || *sound == Sound::Engine || *sound == Sound::Squeal) {
+            // The cars' sounds are the scene's own; a clip no sound answers is said once.
+            if (!sound && !warned_[src->clip]) {
+                warned_[src->clip] = true;
+                logLine("sound: no sound for clip \"" + src->clip + "\"; it stays silent");
+            }
+            continue;
+        }
+        const std::pair<const void*, double> key{src, src->startedAt()};
+        auto it = sources_.find(key);
+        if (it == sources_.end()) {
+            SourceVoice v;
+            v.object = &src->object();
+            if (*sound == Sound::Music) {
+                auto music = std::make_unique<MusicPlayer>(musicTracks(), rate_);
+                v.music = music.get();
+                mixer_.add(std::move(music));
+            } else {
+                auto c = std::make_unique<ClipVoice>(clip(*sound), 0.0f, 1.0f, src->loop);
+                v.clip = c.get();
+                mixer_.add(std::move(c));
+            }
+            it = sources_.emplace(key, v).first;
+        }
+        SourceVoice& v = it->second;
+        v.seen = true;
+        const float volume = std::clamp(src->volume, 0.0f, 1.0f);
+        if (v.music) v.music->set(volume, src->isPaused());
+        if (v.clip) v.clip->set(volume, std::clamp(src->pitch, 0.1f, 4.0f), src->isPaused());
+    }
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        const bool done = it->second.clip && it->second.clip->finished();
+        if (it->second.seen && !done) {
+            ++it;
+            continue;
+        }
+        if (!done) mixer_.remove(it->second.music ? static_cast<Voice*>(it->second.music) : it->second.clip);
+        it = sources_.erase(it);
+    }
+}
+
+void SceneSound::followHits(const Engine& engine) {
+    Object* player = engine.findShownWithTag("Player");
+    if (player && player->getComponent<VehicleController>() && !player->getComponent<ImpactListener>())
+        player->addComponent<ImpactListener>().into = hits_;
+    for (const auto& [impulse, point] : *hits_) {
+        Sound sound = Sound::Knock;
+        float gain = 0, pitch = 1;
+        impactVoice(impulse, sound, gain, pitch);
+        if (gain <= 0.0f || engine.realTime() - lastCrash_ < 0.12) continue;
+        lastCrash_ = engine.realTime();
+        const Vec3 right = rotate(listenerTurn_, {1, 0, 0});
+        const Vec3 d = normalized(point - listener_);
+        playOnce(sound, gain, pitch, 0.6f * (d.x * right.x + d.y * right.y + d.z * right.z));
+    }
+    hits_->clear();
+}
+
+// [SECTION] the frame
+
+void SceneSound::update(const Engine& engine) {
+    const float dt = engine.unscaledDeltaTime();
+    mixer_.setPaused(engine.audioPaused);
+    if (engine.sceneName() != scene_) {
+        scene_ = engine.sceneName();
+        surfaces_.build(engine);
+    }
+    const bool standing = engine.timeScale() == 0.0f;   // a paused drive: the cars fall quiet
+    Object* player = engine.findShownWithTag("Player");
+    VehicleController* playerCar = player ? player->getComponent<VehicleController>() : nullptr;
+    // The listener: the camera, else the player car.
+    Object* camera = nullptr;
+    for (auto& root : engine.roots())
+        if (auto* c = root->getComponentInChildren<Camera>()) {
+            camera = &c->object();
+            break;
+        }
+    if (camera) {
+        listener_ = camera->position();
+        listenerTurn_ = camera->rotation();
+    } else if (player) {
+        listener_ = player->position();
+        listenerTurn_ = player->rotation();
+    }
+    for (auto& [key, v] : cars_) v.seen = false;
+    if (playerCar) {
+        followPlayer(engine, voicesFor(*player, true), *playerCar, standing);
+    } else {
+        // The garage: a standing car previewing its exhaust flames revs.
+        std::vector<VehicleController*> cars;
+        for (auto& root : engine.roots()) root->getComponentsInChildren<VehicleController>(cars);
+        for (VehicleController* c : cars)
+            if (c->exhaustFlamePreview) {
+                followPlayer(engine, voicesFor(c->object(), false), *c, standing);
+                break;
+            }
+    }
+    std::vector<Object*> traffic;
+    engine.findAllShownWithTag("Traffic", traffic);
+    for (Object* car : traffic) followTraffic(voicesFor(*car, false), *car, dt, standing);
+    // The ghost and everything else stay silent; cars gone from the scene fade out.
+    for (auto it = cars_.begin(); it != cars_.end();) {
+        if (it->second.seen && it->second.object) {
+            ++it;
+            continue;
+        }
+        CarVoices& v = it->second;
+        mixer_.remove(v.engine);
+        for (TyreVoice* t : v.tyres)
+            if (t) mixer_.remove(t);
+        if (v.scrape) mixer_.remove(v.scrape);
+        if (v.wind) mixer_.remove(v.wind);
+        it = cars_.erase(it);
+    }
+    followSources(engine);
+    // Hits of the player car and collected pickups.
+    followHits(engine);
+    for (Sound s : cues_.update(engine)) playOnce(s, 0.8f);
+}
+
+} // namespace tv::sound
