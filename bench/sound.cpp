@@ -72,6 +72,7 @@ void BM_MixerBlockBusyCity(benchmark::State& state) {
         benchmark::DoNotOptimize(city.block.data());
     }
     state.counters["voices"] = static_cast<double>(city.sound.mixer().renderedLastBlock());
+    state.counters["limiterGain"] = city.sound.mixer().limiter().gain();
     state.counters["cars"] = city.sound.carVoices();
     // The block's share of the 10 ms it plays for.
     state.counters["shareOfBlock"] = benchmark::Counter(static_cast<double>(state.iterations()) / 100.0,

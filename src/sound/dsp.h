@@ -59,10 +59,6 @@ struct Svf {
     float high(float x) const { return x - k * band - low; }
 };
 
-/// A raised-cosine pulse of unit height over [0, 1): smooth at both ends, so its spectrum falls
-/// away fast and a train of them does not alias.
-inline float raisedCosine(float t) { return t <= 0.0f || t >= 1.0f ? 0.0f : 0.5f - 0.5f * std::cos(kTau * t); }
-
 /// The polyBLEP correction of a step at phase 0 for a phase increment dt (band-limits saws and
 /// squares).
 inline float polyBlep(float t, float dt) {
@@ -116,6 +112,14 @@ inline float fastSine(float phase) {
     float y = 4.0f * t * (1.0f - std::fabs(t));
     y = 0.225f * (y * std::fabs(y) - y) + y;
     return -y;
+}
+
+/// A raised-cosine pulse of unit height over [0, 1): smooth at both ends, so its spectrum falls
+/// away fast and a train of them does not alias.
+inline float raisedCosine(float t) {
+    if (t <= 0.0f || t >= 1.0f) return 0.0f;
+    const float p = t + 0.25f;   // cos(2 pi t) = sin(2 pi (t + 1/4))
+    return 0.5f - 0.5f * fastSine(p >= 1.0f ? p - 1.0f : p);
 }
 
 /// Equal-power stereo gains for a pan of -1 (left) .. 1 (right).

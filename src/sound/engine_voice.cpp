@@ -249,8 +249,6 @@ void EngineVoice::render(float* out, int frames) {
                 pop_.process(crack);
                 v += 1.1f * pop_.band + 0.25f * crack;
                 popEnv_ *= popDecay_;
-            } else {
-                pop_.process(0.0f);
             }
             if (boost_ > 1e-3f) v += whistleGain * whistle_.next();
             if (blowOff_ > 1e-3f) {

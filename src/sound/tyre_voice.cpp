@@ -101,21 +101,25 @@ void TyreVoice::render(float* out, int frames) {
         chatter_.renormalise();
         // Kerb blocks about half a metre long pass under the tyre.
         const double kerbStep = std::max(state_.speed, 0.0f) / 0.5 / rate;
+        const float slide = std::min(1.0f, combinedSlip(state_) / 3.0f);
+        // Nothing slides: only the roll of the tyre is made.
+        const bool squealing = squeal_.value > 1e-5f || squeal_.target > 0.0f;
         for (int i = 0; i < n; ++i) {
             const float sq = squeal_.next();
             const float rl = roll_.next();
             pitch_.next();
             const float x = noise_.next();
-            tone_.process(x);
-            overtone_.process(x);
-            hiss_.process(x);
             roar_.process(x);
-            const float wobble = 1.0f + 0.3f * chatter_.next();
-            float v = sq * wobble * (tonal * (0.14f * tone_.band + 0.05f * overtone_.band) + hiss * 0.022f * hiss_.band);
-            v += rl * 0.4f * roar * roar_.band;
+            float v = rl * 0.4f * roar * roar_.band;
+            if (squealing) {
+                tone_.process(x);
+                overtone_.process(x);
+                hiss_.process(x);
+                const float wobble = 1.0f + 0.3f * chatter_.next();
+                v += sq * wobble * (tonal * (0.14f * tone_.band + 0.05f * overtone_.band) + hiss * 0.022f * hiss_.band);
+            }
             if (grass > 1e-3f) {
                 rustle_.process(x);
-                const float slide = std::min(1.0f, combinedSlip(state_) / 3.0f);
                 v += grass * rl * (0.3f + 1.0f * slide) * rustle_.band;
             }
             if (kerb > 1e-3f) {
