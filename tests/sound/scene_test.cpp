@@ -9,6 +9,7 @@
 #include "platform/vehicle.h"
 #include "signal.h"
 #include "sound/pickup_cues.h"
+#include "scenes/city_map.h"
 #include "sound/scene_sound.h"
 
 using namespace tv;
@@ -133,6 +134,30 @@ TEST_F(SceneSoundTest, TheGroundsSurfacesAreFoundUnderTheTyres) {
     EXPECT_EQ(map.at({-40, 0, 5}), Surface::Concrete);
     EXPECT_EQ(map.at({0, 0, 50}), Surface::Asphalt);
     EXPECT_EQ(map.at({500, 0, 500}), Surface::Asphalt);
+}
+
+TEST(SurfaceMaps, TheCitysRoadsAreAsphaltItsParksGrassAndItsPavementsConcrete) {
+    Engine e{quiet()};
+    scenes::CityLayout layout;
+    e.registerScene("City", [&] { layout = scenes::buildCityMap(1); });
+    e.loadSceneNow("City");
+    SurfaceMap map;
+    map.build(e);
+    int asphalt = 0;
+    for (const Vec3& p : layout.roadPoints) asphalt += map.at(p) == Surface::Asphalt ? 1 : 0;
+    EXPECT_GE(asphalt, static_cast<int>(layout.roadPoints.size()) * 9 / 10);
+    EXPECT_EQ(map.at(layout.spawnPoint), Surface::Asphalt);
+    EXPECT_EQ(map.at({0, 0, -365}), Surface::Grass);   // the park along the south edge
+    // Beside a road, past its kerb: the pavement.
+    const Vec3 side = rotate(layout.spawnRotation, {1, 0, 0});
+    int kerb = 0, concrete = 0;
+    for (float x = 0; x < 20; x += 0.1f) {
+        const Surface s = map.at(layout.spawnPoint + side * x + Vec3{0, 0.2f, 0});
+        kerb += s == Surface::Kerb ? 1 : 0;
+        concrete += s == Surface::Concrete ? 1 : 0;
+    }
+    EXPECT_GT(kerb, 0);
+    EXPECT_GT(concrete, 0);
 }
 
 TEST_F(SceneSoundTest, APickupThatVanishesByTheCarChimesAFarOneDoesNot) {
