@@ -175,6 +175,29 @@ TEST(EngineVoices, LoadBrightensTheLimiterCutsAndTheTurboWhistles) {
     EXPECT_GT(decibels(whistle(e) / whistle(plain)), 10.0);
 }
 
+TEST(EngineVoices, ALiftHighInTheRevsCracklesAndAGearChangeCutsTheDrive) {
+    // Full throttle at 6000 rpm, then the throttle let go: pops and bangs in the pipes, by the
+    // engine's crackle.
+    auto pops = [](float crackle) {
+        EngineDescription e;
+        e.crackle = crackle;
+        EngineVoice v(e, kRate);
+        auto x = renderLeft(v, 1.5, [&](int b) { v.set({6000, b < 100 ? 1.0f : 0.0f, false, 7000}, 1.0f); });
+        double band = 0;
+        for (double f = 1500; f <= 2500; f += 50) band += energyAt(x, f, kRate, kRate + kRate / 50, kRate + kRate / 2);
+        return band;
+    };
+    EXPECT_GT(decibels(pops(0.9f) / pops(0.0f)), 10.0);
+    // A gear change takes the drive away for its moment: the firing order falls.
+    EngineDescription e;
+    EngineVoice v(e, kRate);
+    auto x = renderLeft(v, 1.0, [&](int b) { v.set({5000, 1.0f, b >= 60 && b < 80, 7000}, 1.0f); });
+    const double hz = 5000 / 60.0 * 2;
+    const double driving = energyAt(x, hz, kRate, kRate * 4 / 10, kRate * 6 / 10), shifting = energyAt(x, hz, kRate, kRate * 62 / 100, kRate * 78 / 100);
+    EXPECT_GT(decibels(driving / shifting), 6.0);
+    EXPECT_LT(worstClick(x, kRate), 30.0);
+}
+
 TEST(EngineVoices, DopplerShiftsTheWholeVoice) {
     EngineDescription e;
     auto peak = [&](float doppler) {
