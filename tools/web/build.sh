@@ -20,21 +20,7 @@ say() { echo "web: $*"; }
 # [1] Debian packages: the desktop's (headers of the header-only libraries come from there),
 # emscripten, and dpkg-dev for unpacking source packages.
 "$ROOT/tools/setup.sh"
-need=""
-for p in emscripten dpkg-dev python3 xz-utils; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
-done
-if [ -n "$need" ]; then
-  cmd="apt-get install -y --no-install-recommends$need"
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive $cmd
-  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive $cmd
-  else
-    echo "web: missing packages:$need; run as root: apt-get update && $cmd" >&2
-    exit 1
-  fi
-fi
+"$ROOT/tools/setup.sh" emscripten dpkg-dev python3 xz-utils
 
 # [2] emscripten with a private configuration: Debian's freezes the system cache, so a
 # writable copy of it is kept here; its JS tools find acorn among Debian's node modules.

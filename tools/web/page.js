@@ -62,12 +62,15 @@
   function claimProfile() {
     const name = "torvaline-profile";
     if (navigator.locks && navigator.locks.request) {
-      return new Promise((resolve) => {
+      // A reload's page may ask before the page it replaces has let go: asked three times.
+      const ask = (tries) => new Promise((resolve) => {
         navigator.locks.request(name, { ifAvailable: true }, (lock) => {
           resolve(!!lock);
           return lock ? new Promise(() => {}) : undefined;   // held until the tab goes
         }).catch(() => resolve(true));
-      });
+      }).then((got) => got || tries <= 1 ? got
+        : new Promise((r) => setTimeout(r, 500)).then(() => ask(tries - 1)));
+      return ask(3);
     }
     // Without Web Locks (a page that is not a secure context): ask the other tabs.
     if (!window.BroadcastChannel) return Promise.resolve(true);
