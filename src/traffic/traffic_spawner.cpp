@@ -158,6 +158,7 @@ struct TrafficSpawner::State {
     bool zoneFree(size_t i, int zone) const;
     bool roomBeyond(size_t i, int zone) const;
     bool playerOnPath(const AiCar& car, float span) const;
+    bool playerBehind(const AiCar& car) const;
     bool lanePlace(const AiCar& car, Vec3 p, float back, float span, float& rel, float& side) const;
     bool tryGoRound(size_t i);
     void claimJunction(size_t i, int junction) {
@@ -424,8 +425,15 @@ bool TrafficSpawner::State::lanePlace(const AiCar& car, Vec3 p, float back, floa
     return true;
 }
 
+// The player's middle is behind the car's tail: it can touch the car only from behind.
+bool TrafficSpawner::State::playerBehind(const AiCar& car) const {
+    return dot(flat(player.position - car.position), car.direction) < -car.halfLength;
+}
+
 // The player, now or on its course over the next seconds, stands in the car's way within span metres.
+// A player behind the car, following it, reaches its tail before anything ahead of it.
 bool TrafficSpawner::State::playerOnPath(const AiCar& car, float span) const {
+    if (playerBehind(car) && dot(player.velocity, car.direction) >= 0.0f) return false;
     const float ca = std::fabs(dot(player.direction, car.direction));
     const float sa = std::fabs(dot(player.direction, rightOf(car.direction)));
     const float lateralExtent = sa * player.halfLength + ca * player.halfWidth;
@@ -698,9 +706,10 @@ void TrafficSpawner::State::decide(size_t i, float dt) {
                         dot(o.direction, car.direction) < 0.0f;
         }
     }
-    // The player touching the car makes it stop.
-    if (boxGap(car.position, car.direction, car.halfLength, car.halfWidth, player.position, player.direction,
-               player.halfLength, player.halfWidth) < kTouchGap)
+    // The player touching the car makes it stop, but a push from behind never does: the car's
+    // way ahead decides (the player stood against its tail would otherwise hold it for good).
+    if (!playerBehind(car) && boxGap(car.position, car.direction, car.halfLength, car.halfWidth, player.position,
+                                     player.direction, player.halfLength, player.halfWidth) < kTouchGap)
         car.startle = kStartleSeconds;
     atJunction(i, gap, closing, forPlayer);
 
