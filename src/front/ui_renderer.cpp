@@ -250,7 +250,7 @@ void UiRenderer::disc(float cx, float cy, float radius, float inner, Color c) {
     quad({cx - radius, cy - radius, 2 * radius, 2 * radius}, c, Disc, inner);
 }
 
-void UiRenderer::text(const std::string& utf8, PixelRect r, float px, Color c, int align, bool wrap) {
+void UiRenderer::text(const std::string& utf8, PixelRect r, float px, Color c, int align, bool wrap, Color outline) {
     if (utf8.empty() || px < 1.0f || c.a <= 0.0f) return;
     // Text that does not fit its rectangle shrinks until it does (to half its size at most); a
     // text that must not wrap shrinks until its longest line fits across.
@@ -267,17 +267,29 @@ void UiRenderer::text(const std::string& utf8, PixelRect r, float px, Color c, i
     }
     float total = layout.lineHeight * static_cast<float>(layout.lines.size());
     float top = r.y + (r.h - total) * 0.5f;
-    for (size_t i = 0; i < layout.lines.size(); ++i) {
-        const TextLine& line = layout.lines[i];
-        float x = align == 0 ? r.x : align == 1 ? r.x + (r.w - line.width) * 0.5f : r.x + r.w - line.width;
-        float baseline = std::round(top + layout.ascent + layout.lineHeight * static_cast<float>(i));
-        x = std::round(x);
-        for (size_t g = line.first; g < line.first + line.count; ++g) {
-            const GlyphQuad& q = layout.quads[g];
-            quad({x + q.x0, baseline + q.y0, q.x1 - q.x0, q.y1 - q.y0}, c, Glyph, 0,
-                 {q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0}, atlas_);
+    // An outline: every glyph first in its colour, moved round a small ring, then the text on top.
+    const float ring = outline.a > 0.0f ? std::max(2.0f, px * 0.075f) : 0.0f;
+    const Color rim{outline.r, outline.g, outline.b, outline.a * c.a};
+    for (int pass = ring > 0.0f ? 0 : 1; pass < 2; ++pass)
+        for (size_t i = 0; i < layout.lines.size(); ++i) {
+            const TextLine& line = layout.lines[i];
+            float x = align == 0 ? r.x : align == 1 ? r.x + (r.w - line.width) * 0.5f : r.x + r.w - line.width;
+            float baseline = std::round(top + layout.ascent + layout.lineHeight * static_cast<float>(i));
+            x = std::round(x);
+            for (size_t g = line.first; g < line.first + line.count; ++g) {
+                const GlyphQuad& q = layout.quads[g];
+                const PixelRect uv{q.u0, q.v0, q.u1 - q.u0, q.v1 - q.v0};
+                if (pass == 1) {
+                    quad({x + q.x0, baseline + q.y0, q.x1 - q.x0, q.y1 - q.y0}, c, Glyph, 0, uv, atlas_);
+                    continue;
+                }
+                for (int k = 0; k < 8; ++k) {
+                    const float a = 0.785398f * static_cast<float>(k);
+                    quad({x + q.x0 + ring * std::cos(a), baseline + q.y0 + ring * std::sin(a), q.x1 - q.x0, q.y1 - q.y0}, rim,
+                         Glyph, 0, uv, atlas_);
+                }
+            }
         }
-    }
 }
 
 void UiRenderer::glyph(char32_t c, PixelRect r, Color colour) {
@@ -385,7 +397,7 @@ void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(
     if (auto* t = enabled<Text>(o)) {
         int align = t->align == TextAlign::Left ? 0 : t->align == TextAlign::Center ? 1 : 2;
         float textFade = node.underDisabledButton ? 0.5f : 1.0f;
-        text(t->text, r, static_cast<float>(t->fontSize) * u, mul(t->color, 1.0f, textFade), align, t->wrap);
+        text(t->text, r, static_cast<float>(t->fontSize) * u, mul(t->color, 1.0f, textFade), align, t->wrap, t->outline);
     }
 }
 

@@ -51,7 +51,8 @@ private:
     void quad(PixelRect r, Color c, Mode mode, float radius = 0.0f, PixelRect uv = {0, 0, 1, 1}, GLuint texture = 0);
     void quadCorners(const Vec3 (&corners)[4], Color c);   // any four corners (x, y), solid
     void disc(float cx, float cy, float radius, float inner, Color c);
-    void text(const std::string& utf8, PixelRect r, float px, Color c, int align, bool wrap = true);
+    void text(const std::string& utf8, PixelRect r, float px, Color c, int align, bool wrap = true,
+              Color outline = {0, 0, 0, 0});
     void glyph(char32_t c, PixelRect r, Color colour);     // one glyph centred in r
     void drawNode(const UiNode& node, float uniform, const std::function<bool(const Object*)>& pressed);
     void drawSprite(const Image& img, const UiNode& node, bool plate, float radius, float shade, float fade, bool chosen);

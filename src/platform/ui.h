@@ -42,6 +42,7 @@ public:
     int fontSize = 28;                ///< pixel size in the reference space
     TextAlign align = TextAlign::Center; ///< placement in the rectangle
     bool wrap = true;                 ///< false: stays on one line, shrunk to fit its rectangle
+    Color outline{0, 0, 0, 0};        ///< drawn round the glyphs (text over the 3D view); alpha 0: none
 };
 
 /// How the window draws an image; chosen where the scene builds the element, never guessed

@@ -109,7 +109,8 @@ GarageAdObjects buildGarageAds(tv::Object& canvas) {
 
 void buildDrivingAds(tv::Object& canvas) {
     buildAdsObject(tv::loadedSceneName().rfind("DriftArena", 0) != 0);
-    tv::Text& counter = kit::label("Text_AdCounter", canvas, {20, 680, 300, 30}, "", 22, {1, 1, 1, 1}, tv::TextAlign::Left);
+    tv::Text& counter =
+        kit::overTheView(kit::label("Text_AdCounter", canvas, {20, 680, 300, 30}, "", 22, {1, 1, 1, 1}, tv::TextAlign::Left));
     kit::node("AdCounter").addComponent<counterInGame>().sayac = &counter;
     buildAdOverlay();
 }

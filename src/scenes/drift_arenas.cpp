@@ -293,11 +293,11 @@ void buildArena(const ArenaPlan& plan) {
     DrivingScene s = buildDrivingScene();
 
     tv::Object& drift = kit::canvas("Canvas_Drift", 3);
-    kit::label("TotalPoint_Text", drift, {120, 20, 400, 50}, "Points : 0", 34, {1, 1, 1, 1}, tv::TextAlign::Left);
-    kit::label("TimeLeft_Text", drift, {860, 20, 300, 50}, "Time: 100", 34, {1, 1, 1, 1}, tv::TextAlign::Right);
-    kit::label("CurrentPoint_Text", drift, {440, 120, 400, 70}, "+0", 52, {1.0f, 0.85f, 0.1f, 1});
+    kit::overTheView(kit::label("TotalPoint_Text", drift, {120, 20, 400, 50}, "Points : 0", 34, {1, 1, 1, 1}, tv::TextAlign::Left));
+    kit::overTheView(kit::label("TimeLeft_Text", drift, {860, 20, 300, 50}, "Time: 100", 34, {1, 1, 1, 1}, tv::TextAlign::Right));
+    kit::overTheView(kit::label("CurrentPoint_Text", drift, {440, 120, 400, 70}, "+0", 52, {1.0f, 0.85f, 0.1f, 1}));
     const char* tiers[] = {"x2", "x3", "x4", "x5"};
-    for (const char* tier : tiers) kit::label(tier, drift, {590, 190, 100, 50}, tier, 40, {1.0f, 0.4f, 0.1f, 1});
+    for (const char* tier : tiers) kit::overTheView(kit::label(tier, drift, {590, 190, 100, 50}, tier, 40, {1.0f, 0.4f, 0.1f, 1}));
 
     tv::Object& over = kit::canvas("Canvas_GameOver", 20);
     tv::Object& panel = kit::panel("Panel_GameOver", over, {340, 120, 600, 480}, {0, 0, 0, 0.85f});

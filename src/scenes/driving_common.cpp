@@ -179,9 +179,11 @@ void buildDashboard(DrivingScene& s) {
     // Their operations are the car utilities' (bound in buildDrivingScene).
     s.resetButton = &iconButton("Button_Reset", dash, {1180, 110, 80, 80}, "button_reset").object();
     iconButton("Button_Repair", dash, {1080, 110, 80, 80}, "button_repair");
-    tv::Text& speed = kit::label("Text_Speed", dash, {540, 640, 200, 46}, "0", 40);
-    speed.object().addComponent<SpeedDisplay>().unit = &kit::label("Text_SpeedUnit", dash, {540, 684, 200, 26}, "KMH", 20);
-    kit::label("Text_Distance", dash, {540, 606, 200, 34}, "0.0 KM", 24);   // the odometer writes it
+    // The dashboard's texts lie over the road: outlined, they read on asphalt, lines and concrete.
+    tv::Text& speed = kit::overTheView(kit::label("Text_Speed", dash, {540, 640, 200, 46}, "0", 40));
+    speed.object().addComponent<SpeedDisplay>().unit =
+        &kit::overTheView(kit::label("Text_SpeedUnit", dash, {540, 684, 200, 26}, "KMH", 20));
+    kit::overTheView(kit::label("Text_Distance", dash, {540, 606, 200, 34}, "0.0 KM", 24));   // the odometer writes it
 }
 
 // Pause panel; returns it. Its captions are the text catalogue's.

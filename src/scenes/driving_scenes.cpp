@@ -177,7 +177,7 @@ void buildCity(const CityPlan& plan) {
 
     RoadPicker roads(layout.roadPoints);
     DrivingScene s = buildDrivingScene();
-    tv::Text& bonus = kit::label("Bonus_Text", *s.hud, {490, 140, 300, 80}, "", 56, {1.0f, 0.85f, 0.1f, 1});
+    tv::Text& bonus = kit::overTheView(kit::label("Bonus_Text", *s.hud, {490, 140, 300, 80}, "", 56, {1.0f, 0.85f, 0.1f, 1}));
     bonus.object().addComponent<BonusTextHider>();
     buildPickups(plan, roads);
     tv::Object& checkpoints = buildCheckpoints(roads);

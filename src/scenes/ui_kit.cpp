@@ -42,6 +42,11 @@ tv::Text& label(std::string name, tv::Object& parent, Rect r, std::string text, 
     return t;
 }
 
+tv::Text& overTheView(tv::Text& t) {
+    t.outline = {0.04f, 0.04f, 0.05f, 0.9f};
+    return t;
+}
+
 tv::Button& button(std::string name, tv::Object& parent, Rect r, std::string caption, std::string captionName,
                    tv::Color tint) {
     std::string base = name;

@@ -19,6 +19,8 @@ tv::Object& canvas(std::string name, int order = 0);                            
 tv::Object& panel(std::string name, tv::Object& parent, Rect r, tv::Color tint = {0, 0, 0, 0.55f}); ///< image panel
 tv::Text& label(std::string name, tv::Object& parent, Rect r, std::string text, int size = 28,
                 tv::Color colour = {1, 1, 1, 1}, tv::TextAlign align = tv::TextAlign::Center);
+/// Gives a text over the 3D view the dashboard's dark outline, legible on any ground; returns it.
+tv::Text& overTheView(tv::Text& t);
 /// A button with an image; with a caption, a child text object named captionName
 /// (default: name + "_Text") carries it.
 tv::Button& button(std::string name, tv::Object& parent, Rect r, std::string caption = "",
