@@ -109,6 +109,30 @@ EngineDescription defaultEngine() {
     return e;
 }
 
+namespace {
+// A car with no engine of its own (the traffic's) sounds by its handling: a small four, a V6 or
+// a V8 by its power.
+EngineDescription engineFor(const Object& car) {
+    if (const EngineAudio* audio = car.getComponent<EngineAudio>()) return audio->engine;
+    EngineDescription e = defaultEngine();
+    const CarModel* model = car.getComponent<CarModel>();
+    if (!model) return e;
+    if (model->handling.powerKw >= 230.0f) {
+        e.layout = EngineDescription::Layout::V;
+        e.cylinders = 8;
+        e.crossPlane = true;
+        e.exhaustHz = 85.0f;
+        e.intakeHz = 330.0f;
+    } else if (model->handling.powerKw >= 140.0f) {
+        e.layout = EngineDescription::Layout::V;
+        e.cylinders = 6;
+        e.exhaustHz = 105.0f;
+        e.intakeHz = 420.0f;
+    }
+    return e;
+}
+} // namespace
+
 // [SECTION] hits
 
 namespace {
@@ -157,8 +181,8 @@ SceneSound::CarVoices& SceneSound::voicesFor(Object& car, bool player) {
     v.object = &car;
     v.seen = true;
     v.lastPosition = car.position();
-    const EngineAudio* audio = car.getComponent<EngineAudio>();
-    auto engine = std::make_unique<EngineVoice>(audio ? audio->engine : defaultEngine(), rate_);
+    auto engine = std::make_unique<EngineVoice>(engineFor(car), rate_);
+    v.redlineRpm = car.getComponent<CarModel>() ? car.getComponent<CarModel>()->handling.redlineRpm : 6500.0f;
     v.engine = engine.get();
     mixer_.add(std::move(engine));
     if (player) {
@@ -230,7 +254,7 @@ void SceneSound::followTraffic(CarVoices& v, Object& car, float dt, bool standin
     EngineState s;
     s.rpm = std::max(rpm, 900.0f);
     s.throttle = 0.25f + std::min(0.3f, speed / 60.0f);
-    s.redlineRpm = 6500.0f;
+    s.redlineRpm = v.redlineRpm;
     const Vec3 right = rotate(listenerTurn_, {1, 0, 0});
     const Vec3 dir = d > 0.1f ? (at - listener_) * (1.0f / d) : Vec3{};
     const float pan = 0.8f * std::clamp(dir.x * right.x + dir.y * right.y + dir.z * right.z, -1.0f, 1.0f);
@@ -239,11 +263,18 @@ void SceneSound::followTraffic(CarVoices& v, Object& car, float dt, bool standin
 
 // [SECTION] sources
 
-void SceneSound::followSources(const Engine& engine) {
-    std::vector<AudioSource*> sources;
-    for (auto& root : engine.roots()) root->getComponentsInChildren<AudioSource>(sources);
+void SceneSound::followSources(const Engine& engine, bool rescan) {
+    // The scene's sources and camera are looked for now and then (a walk of every object);
+    // between the walks the ones found are followed.
+    if (rescan) {
+        std::vector<AudioSource*> found;
+        for (auto& root : engine.roots()) root->getComponentsInChildren<AudioSource>(found);
+        sourceList_.assign(found.begin(), found.end());
+    }
     for (auto& [key, s] : sources_) s.seen = false;
-    for (AudioSource* src : sources) {
+    for (const Ref<AudioSource>& ref : sourceList_) {
+        AudioSource* src = ref.get();
+        if (!src || !src->object().isShown()) continue;
         if (!src->enabled() || (!src->isPlaying() && !src->isPaused())) continue;
         const auto sound = soundForClip(src->clip);
         if (!sound || *sound == Sound::Engine || *sound == Sound::Squeal) {
@@ -309,20 +340,27 @@ void SceneSound::followHits(const Engine& engine) {
 void SceneSound::update(const Engine& engine) {
     const float dt = engine.unscaledDeltaTime();
     mixer_.setPaused(engine.audioPaused);
+    bool rescan = --scanIn_ <= 0;
     if (engine.sceneName() != scene_) {
         scene_ = engine.sceneName();
         surfaces_.build(engine);
+        rescan = true;
     }
+    if (rescan) scanIn_ = kRescanFrames;
     const bool standing = engine.timeScale() == 0.0f;   // a paused drive: the cars fall quiet
     Object* player = engine.findShownWithTag("Player");
     VehicleController* playerCar = player ? player->getComponent<VehicleController>() : nullptr;
     // The listener: the camera, else the player car.
-    Object* camera = nullptr;
-    for (auto& root : engine.roots())
-        if (auto* c = root->getComponentInChildren<Camera>()) {
-            camera = &c->object();
-            break;
-        }
+    Object* camera = camera_.get();
+    if (rescan || !camera || !camera->isShown()) {
+        camera = nullptr;
+        for (auto& root : engine.roots())
+            if (auto* c = root->getComponentInChildren<Camera>()) {
+                camera = &c->object();
+                break;
+            }
+        camera_ = camera;
+    }
     if (camera) {
         listener_ = camera->position();
         listenerTurn_ = camera->rotation();
@@ -360,7 +398,7 @@ void SceneSound::update(const Engine& engine) {
         if (v.wind) mixer_.remove(v.wind);
         it = cars_.erase(it);
     }
-    followSources(engine);
+    followSources(engine, rescan);
     // Hits of the player car and collected pickups.
     followHits(engine);
     for (Sound s : cues_.update(engine)) playOnce(s, 0.8f);

@@ -45,7 +45,8 @@ private:
     std::map<std::pair<int, int>, std::vector<int>> cells_;
 };
 
-/// The engine description a car sounds by when it has none of its own (a small four).
+/// The engine description a car sounds by when it has neither one of its own nor a handling that
+/// tells another (a small four).
 EngineDescription defaultEngine();
 
 class SceneSound {
@@ -76,6 +77,7 @@ private:
         Vec3 lastPosition;
         float lastDistance = -1.0f;
         float closing = 0.0f;       // m/s towards the listener, smoothed
+        float redlineRpm = 6500.0f;
         bool seen = false;
     };
     struct SourceVoice {
@@ -87,7 +89,7 @@ private:
     CarVoices& voicesFor(Object& car, bool player);
     void followPlayer(const Engine& engine, CarVoices& v, VehicleController& car, bool standing);
     void followTraffic(CarVoices& v, Object& car, float dt, bool standing);
-    void followSources(const Engine& engine);
+    void followSources(const Engine& engine, bool rescan);
     void followHits(const Engine& engine);
     std::shared_ptr<const Clip> clip(Sound sound);
 
@@ -103,6 +105,10 @@ private:
     PickupCues cues_;
     std::shared_ptr<std::vector<std::pair<float, Vec3>>> hits_;   // the player car's collisions: impulse, point
     std::map<std::string, bool> warned_;
+    static constexpr int kRescanFrames = 10;   // frames between walks of the whole scene
+    int scanIn_ = 0;
+    std::vector<Ref<AudioSource>> sourceList_;
+    Ref<Object> camera_;
     double lastCrash_ = -10.0;
 };
 
