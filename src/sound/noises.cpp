@@ -101,7 +101,10 @@ void ClipVoice::set(float gain, float pitch, bool paused) {
 void ClipVoice::stop() { stopping_ = true; }
 
 void ClipVoice::render(float* out, int frames) {
-    if (finished_) return;
+    if (finished_) {
+        if (stopping_) fade_ = 0.0f;
+        return;
+    }
     const auto& s = clip_->samples;
     const double n = static_cast<double>(s.size());
     const double fade = std::min(kFadeSeconds * clip_->rate, n / 4);

@@ -51,15 +51,18 @@ public:
     ClipVoice(std::shared_ptr<const Clip> clip, float gain, float pitch, bool loop, float pan = 0.0f);
     void set(float gain, float pitch, bool paused);   ///< follows a source from frame to frame
     void stop();                                     ///< fades out, then finishes
+    /// Played out, it stays (silent) until stopped: a scene's source that played once does not
+    /// play again until it is told to.
+    void keepWhenDone() { keep_ = true; }
     void render(float* stereo, int frames) override;
     float loudness() const override { return finished_ ? 0.0f : std::max(gain_.value, gain_.target) * clip_->peak; }
-    bool finished() const override { return finished_; }
+    bool finished() const override { return finished_ && (!keep_ || stopping_); }
 
 private:
     std::shared_ptr<const Clip> clip_;
     Smoothed gain_;
     float pitch_ = 1.0f, pan_ = 0.0f;
-    bool loop_ = false, paused_ = false, stopping_ = false, finished_ = false;
+    bool loop_ = false, paused_ = false, stopping_ = false, finished_ = false, keep_ = false;
     double position_ = 0;
     float fade_ = 0.0f;   // the start and stop fades, 0..1
 };

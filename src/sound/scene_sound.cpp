@@ -296,6 +296,7 @@ void SceneSound::followSources(const Engine& engine, bool rescan) {
                 mixer_.add(std::move(music));
             } else {
                 auto c = std::make_unique<ClipVoice>(clip(*sound), 0.0f, 1.0f, src->loop);
+                c->keepWhenDone();   // the mixer keeps it while the source lasts
                 v.clip = c.get();
                 mixer_.add(std::move(c));
             }
@@ -308,12 +309,11 @@ void SceneSound::followSources(const Engine& engine, bool rescan) {
         if (v.clip) v.clip->set(volume, std::clamp(src->pitch, 0.1f, 4.0f), src->isPaused());
     }
     for (auto it = sources_.begin(); it != sources_.end();) {
-        const bool done = it->second.clip && it->second.clip->finished();
-        if (it->second.seen && !done) {
+        if (it->second.seen) {
             ++it;
             continue;
         }
-        if (!done) mixer_.remove(it->second.music ? static_cast<Voice*>(it->second.music) : it->second.clip);
+        mixer_.remove(it->second.music ? static_cast<Voice*>(it->second.music) : it->second.clip);
         it = sources_.erase(it);
     }
 }

@@ -2,7 +2,9 @@
 // listens. Each frame it reads the cars (the player's engine, tyres, scrapes and wind; the
 // traffic's engines by distance with a Doppler shift; never the ghost), the audio sources (the
 // music, chimes), collisions and pickups, and sets the voices of its mixer; render() then
-// makes the samples. The window plays them; a headless run can write them to a file.
+// makes the samples. The window plays them; a headless run can write them to a file. The whole
+// scene is walked for its sources and camera on a scene load and every tenth frame, so a source
+// that comes up in a running scene is heard within a third of a second.
 #pragma once
 #include <map>
 #include <memory>

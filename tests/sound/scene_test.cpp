@@ -69,6 +69,29 @@ TEST_F(SceneSoundTest, TheMusicPlaysHoldsOnPauseAndStopsWithTheGlobalAudioPause)
     EXPECT_EQ(loudness(), 0.0);
 }
 
+TEST_F(SceneSoundTest, AClipThatPlayedOncePlaysAgainOnlyWhenToldTo) {
+    music->stop();
+    Object& o = createObject("Chime");
+    auto& chime = o.addComponent<AudioSource>();
+    chime.clip = "pickup";
+    chime.play();
+    // A source that comes up in a running scene is found within a third of a second.
+    double heard = 0;
+    for (int i = 0; i < 10 && heard == 0; ++i) {
+        e.runFrame();
+        heard = loudness();
+    }
+    EXPECT_GT(heard, 0.01);
+    for (int i = 0; i < 5; ++i) {   // it has played out; its source still says playing
+        e.runFrame();
+        loudness();
+    }
+    EXPECT_EQ(loudness(), 0.0);
+    e.runFrame();
+    chime.play();
+    EXPECT_GT(loudness(), 0.01);
+}
+
 TEST_F(SceneSoundTest, ThePlayerCarSoundsTheGhostNeverAndTheGameStandingSilencesTheCars) {
     music->stop();
     Object& car = createObject("Car");
