@@ -170,13 +170,24 @@ void SceneSound::playOnce(Sound sound, float volume, float pitch, float pan) {
     mixer_.add(std::make_unique<ClipVoice>(clip(sound), volume, pitch, false, pan));
 }
 
+void SceneSound::dropVoices(CarVoices& v) {
+    mixer_.remove(v.engine);
+    for (TyreVoice* t : v.tyres)
+        if (t) mixer_.remove(t);
+    if (v.scrape) mixer_.remove(v.scrape);
+    if (v.wind) mixer_.remove(v.wind);
+}
+
 SceneSound::CarVoices& SceneSound::voicesFor(Object& car, bool player) {
     auto it = cars_.find(&car);
     if (it != cars_.end() && it->second.object.get() == &car) {
         it->second.seen = true;
         return it->second;
     }
-    if (it != cars_.end()) cars_.erase(it);   // another car where a destroyed one was
+    if (it != cars_.end()) {   // another car where a destroyed one was
+        dropVoices(it->second);
+        cars_.erase(it);
+    }
     CarVoices v;
     v.object = &car;
     v.seen = true;
@@ -390,12 +401,7 @@ void SceneSound::update(const Engine& engine) {
             ++it;
             continue;
         }
-        CarVoices& v = it->second;
-        mixer_.remove(v.engine);
-        for (TyreVoice* t : v.tyres)
-            if (t) mixer_.remove(t);
-        if (v.scrape) mixer_.remove(v.scrape);
-        if (v.wind) mixer_.remove(v.wind);
+        dropVoices(it->second);
         it = cars_.erase(it);
     }
     followSources(engine, rescan);

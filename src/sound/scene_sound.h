@@ -89,6 +89,7 @@ private:
         bool seen = false;
     };
     CarVoices& voicesFor(Object& car, bool player);
+    void dropVoices(CarVoices& v);   // they fade out and go
     void followPlayer(const Engine& engine, CarVoices& v, VehicleController& car, bool standing);
     void followTraffic(CarVoices& v, Object& car, float dt, bool standing);
     void followSources(const Engine& engine, bool rescan);
