@@ -22,6 +22,7 @@ function(web_library target)   # web_library(TARGET lib1 lib2 ... [INCLUDE sub])
   add_library(${target} INTERFACE IMPORTED GLOBAL)
   set(libs "")
   foreach(name ${W_LIBS})
+    unset(web_lib_${name} CACHE)   # found again each time: a library's folder changes with its version
     find_library(web_lib_${name} NAMES ${name} PATHS ${TORVALINE_WEB_DEPS} PATH_SUFFIXES lib
                  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
     list(APPEND libs ${web_lib_${name}})

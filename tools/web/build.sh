@@ -87,8 +87,8 @@ build_sdl2() {
   src=$1/src; prefix=$2
   emcmake cmake -S "$src" -B "$1/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_C_FLAGS="$EMCFLAGS" -DSDL_STATIC=ON -DSDL_SHARED=OFF -DSDL_TEST=OFF -DSDL_THREADS=OFF \
-    -DSDL_PTHREADS=OFF >"$1/configure.log" 2>&1 || { tail -30 "$1/configure.log"; return 1; }
-  cmake --build "$1/build" -j "$JOBS" >"$1/build.log" 2>&1 || { tail -30 "$1/build.log"; return 1; }
+    -DSDL_PTHREADS=OFF >"$1/configure.log" 2>&1 || { tail -n 30 "$1/configure.log"; return 1; }
+  cmake --build "$1/build" -j "$JOBS" >"$1/build.log" 2>&1 || { tail -n 30 "$1/build.log"; return 1; }
   cmake --install "$1/build" >/dev/null
 }
 build_bullet() {
@@ -97,15 +97,15 @@ build_bullet() {
     -DCMAKE_CXX_FLAGS="$EMCFLAGS" -DCMAKE_C_FLAGS="$EMCFLAGS" -DBUILD_SHARED_LIBS=OFF -DINSTALL_LIBS=ON \
     -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
     -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
-    -DUSE_GRAPHICAL_BENCHMARK=OFF -DBUILD_BULLET3=OFF >"$1/configure.log" 2>&1 || { tail -30 "$1/configure.log"; return 1; }
-  cmake --build "$1/build" -j "$JOBS" >"$1/build.log" 2>&1 || { tail -30 "$1/build.log"; return 1; }
+    -DUSE_GRAPHICAL_BENCHMARK=OFF -DBUILD_BULLET3=OFF >"$1/configure.log" 2>&1 || { tail -n 30 "$1/configure.log"; return 1; }
+  cmake --build "$1/build" -j "$JOBS" >"$1/build.log" 2>&1 || { tail -n 30 "$1/build.log"; return 1; }
   cmake --install "$1/build" >/dev/null
 }
 build_sqlite3() {
   src=$1/src; prefix=$2
   # No package ships the one-file amalgamation: the source package makes it.
   mkdir -p "$1/amalg" && (cd "$1/amalg" && "$src/configure" >"$1/configure.log" 2>&1 && make sqlite3.c >"$1/build.log" 2>&1) \
-    || { tail -30 "$1/build.log" "$1/configure.log"; return 1; }
+    || { tail -n 30 "$1/build.log" "$1/configure.log"; return 1; }
   mkdir -p "$prefix/include" "$prefix/lib"
   cp "$1/amalg/sqlite3.h" "$1/amalg/sqlite3ext.h" "$prefix/include/" 2>/dev/null || cp "$1/amalg/sqlite3.h" "$prefix/include/"
   emcc $EMCFLAGS -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
@@ -115,18 +115,21 @@ build_sqlite3() {
 build_meshoptimizer() {
   src=$1/src; prefix=$2
   emcmake cmake -S "$src" -B "$1/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DCMAKE_CXX_FLAGS="$EMCFLAGS" -DMESHOPT_BUILD_SHARED_LIBS=OFF >"$1/configure.log" 2>&1 || { tail -30 "$1/configure.log"; return 1; }
-  cmake --build "$1/build" -j "$JOBS" >"$1/build.log" 2>&1 || { tail -30 "$1/build.log"; return 1; }
+    -DCMAKE_CXX_FLAGS="$EMCFLAGS" -DMESHOPT_BUILD_SHARED_LIBS=OFF >"$1/configure.log" 2>&1 || { tail -n 30 "$1/configure.log"; return 1; }
+  cmake --build "$1/build" -j "$JOBS" >"$1/build.log" 2>&1 || { tail -n 30 "$1/build.log"; return 1; }
   cmake --install "$1/build" >/dev/null
 }
 build_icu() {
   src=$1/src/source; prefix=$2
   # ICU's configure refuses the wasm target: a native build provides its tools, and the
   # library is cross-built as if for 32-bit Linux.
-  mkdir -p "$1/native" "$1/wasm/lib" "$1/wasm/bin"
+  # Only what the cross build and the data trimming use: the libraries and icupkg.
+  mkdir -p "$1/native/lib" "$1/native/bin" "$1/wasm/lib" "$1/wasm/bin"
   if [ ! -f "$1/native/.done" ]; then
     (cd "$1/native" && "$src/configure" --disable-tests --disable-samples >"$1/native-configure.log" 2>&1 \
-       && make -j "$JOBS" >"$1/native-build.log" 2>&1) || { tail -30 "$1/native-build.log"; return 1; }
+       && make config/icucross.mk config/icucross.inc >"$1/native-build.log" 2>&1 \
+       && for d in stubdata common i18n tools/toolutil tools/icupkg; do make -j "$JOBS" -C "$d" || exit 1; done \
+          >>"$1/native-build.log" 2>&1) || { tail -n 30 "$1/native-build.log"; return 1; }
     touch "$1/native/.done"
   fi
   (cd "$1/wasm" && CFLAGS="$EMCFLAGS" CXXFLAGS="$EMCFLAGS" emconfigure "$src/configure" --host=i686-pc-linux-gnu \
@@ -135,7 +138,7 @@ build_icu() {
      --with-data-packaging=archive --prefix="$prefix" >"$1/wasm-configure.log" 2>&1 \
    && emmake make -j "$JOBS" -C stubdata >"$1/wasm-build.log" 2>&1 \
    && emmake make -j "$JOBS" -C common >>"$1/wasm-build.log" 2>&1 \
-   && emmake make -j "$JOBS" -C i18n >>"$1/wasm-build.log" 2>&1) || { tail -30 "$1/wasm-build.log" "$1/wasm-configure.log"; return 1; }
+   && emmake make -j "$JOBS" -C i18n >>"$1/wasm-build.log" 2>&1) || { tail -n 30 "$1/wasm-build.log" "$1/wasm-configure.log"; return 1; }
   mkdir -p "$prefix/lib" "$prefix/include/unicode" "$prefix/share"
   cp "$1/wasm/lib/libicuuc.a" "$1/wasm/lib/libicui18n.a" "$prefix/lib/"
   cp "$1/wasm/stubdata/libicudata.a" "$prefix/lib/" 2>/dev/null || cp "$1/wasm/lib/libicudata.a" "$prefix/lib/"
@@ -188,7 +191,7 @@ lib sdl2 libsdl2
 lib bullet bullet
 lib sqlite3 sqlite3
 lib meshoptimizer meshoptimizer
-lib icu icu 2
+lib icu icu 3
 hkey="headers-$(dpkg-query -W -f='${Version}' nlohmann-json3-dev libcli11-dev libstb-dev libtinygltf-dev | tr ':~+' '___')"
 if [ ! -f "$CACHE/$hkey/.done" ]; then build_headers x "$CACHE/$hkey" && touch "$CACHE/$hkey/.done"; fi
 PREFIXES="${PREFIXES#;};$CACHE/$hkey"
