@@ -1,11 +1,14 @@
-// Window frame times at 1280 x 720 on the machine's OpenGL (Mesa's llvmpipe without a GPU):
-// the garage's main menu, a city with traffic while driving, a drift arena while drifting.
-// Each benchmark runs the real game in a window (SDL's offscreen driver when there is no
-// display), drives it there by console commands, then times frames without the frame-rate
-// wait. Reported: the median and the 90th percentile of the frame's own work.
+// Window frame times at 1280 x 720 on the machine's OpenGL (Mesa's llvmpipe without a GPU;
+// TORVALINE_BENCH_SIZE=WxH, TORVALINE_BENCH_SCALE and TORVALINE_BENCH_QUALITY choose another
+// window size, the 3D view's share of its sides and the quality level): the garage's main
+// menu, a city with traffic while driving, a drift arena while drifting. Each benchmark runs
+// the real game in a window (SDL's offscreen driver when there is no display), drives it
+// there by console commands, then times frames without the frame-rate wait. Reported: the
+// median and the 90th percentile of the frame's own work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -50,6 +53,9 @@ void measure(benchmark::State& state, const char* commands) {
     wo.finishEachFrame = true;   // the frame's drawing finished, not only queued
     wo.fixedFrameSeconds = 1.0f / 60.0f;   // the same frames on every run, however long each takes
     if (const char* q = std::getenv("TORVALINE_BENCH_QUALITY")) session->engine().graphics.qualityLevel = std::atoi(q);
+    // Another window size (WxH, e.g. a phone's 2265x945) and a fixed share of it for the 3D view.
+    if (const char* size = std::getenv("TORVALINE_BENCH_SIZE")) std::sscanf(size, "%dx%d", &wo.width, &wo.height);
+    if (const char* scale = std::getenv("TORVALINE_BENCH_SCALE")) wo.renderScale = std::strtof(scale, nullptr);
     if (!window->open(wo, error)) {
         state.SkipWithError(error.c_str());
         return;

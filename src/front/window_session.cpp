@@ -228,7 +228,7 @@ void WindowSession::applyScreenRequests() {
         const float h = static_cast<float>(fullHeight > 0 ? fullHeight : windowHeight_);
         requestedShare_ = std::clamp(std::max(static_cast<float>(r.width) / w, static_cast<float>(r.height) / h), 0.0f, 1.0f);
     }
-    renderScale_ = renderScaleFor(requestedShare_, windowHeight_);
+    renderScale_ = options_.renderScale > 0.0f ? std::min(options_.renderScale, 1.0f) : renderScaleFor(requestedShare_, windowHeight_);
     renderWidth_ = std::max(16, static_cast<int>(std::lround(static_cast<float>(windowWidth_) * renderScale_)));
     renderHeight_ = std::max(16, static_cast<int>(std::lround(static_cast<float>(windowHeight_) * renderScale_)));
     if (renderScale_ >= 1.0f) {

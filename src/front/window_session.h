@@ -36,6 +36,7 @@ struct WindowOptions {
     bool audio = true;                ///< open an audio device (silence when there is none)
     bool finishEachFrame = false;     ///< wait for the GPU at the end of each frame (honest frame times)
     float fixedFrameSeconds = 0.0f;   ///< above 0: each frame advances the game by this, however long it took (tests)
+    float renderScale = 0.0f;         ///< above 0: the 3D view at this share of the window's sides, whatever the game asks (benchmarks)
 };
 
 class WindowSession {

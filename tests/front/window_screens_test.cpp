@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "front/device_input.h"
 #include "front/ui_layout.h"
 #include "platform/scene.h"
+#include "platform/vehicle.h"
 #include "window_game.h"
 
 namespace tv {
@@ -172,6 +174,36 @@ TEST(WindowResize, TheLayoutFollowsTheWindow) {
     EXPECT_EQ(game.window->windowWidth(), 1680);
     EXPECT_NEAR(rectOf(game, "Pedal_Gas").x, 1510, 0.5f);
     EXPECT_EQ(game.window->renderWidth(), 1680);   // the 3D view follows too
+}
+
+// With the "Tilt" scheme the device's reported tilt steers the car; the safe area the page
+// reports keeps the pedals clear of a notch at the right, and the console's rectangles follow.
+TEST(WindowDevice, TiltSteersAndTheSafeAreaHoldsTheControls) {
+    // The steering scheme is the process's: the next tests find it as they left it.
+    struct KeepSettings {
+        VehicleSettings kept = vehicleSettings();
+        ~KeepSettings() { vehicleSettings() = kept; }
+    } keep;
+    WindowGame game("device");
+    ASSERT_EQ(game.open(options(1680, 720)), "");
+    ASSERT_EQ(game.run(std::string(kSetUp) + "set store ControlType \"Tilt\"\nclick Button_Drive\n"
+                                             "click Button_DriftArena\nframes 20\nexpect scene DriftArena\n"),
+              0)
+        << game.err.str();
+    front::setDeviceTilt(-15.75f, true);
+    front::setSafeAreaInsets(0, 0, 90, 0);
+    game.window->frame();
+    const DrivingInput& in = game.session->engine().drivingInput();
+    EXPECT_NEAR(in.value.steer, -0.5f, 1e-4f);
+    const front::PixelRect gas = rectOf(game, "Pedal_Gas");
+    EXPECT_NEAR(1680 - 90 - (gas.x + gas.w), 40, 0.5f);
+    game.out.str("");
+    ASSERT_EQ(game.run("print rect Pedal_Gas\n"), 0) << game.err.str();
+    EXPECT_EQ(game.out.str(), "1420 480 130 210\n");
+    front::setDeviceTilt(0.0f, false);   // a device that cannot tell: no steering from it
+    front::setSafeAreaInsets(0, 0, 0, 0);
+    game.window->frame();
+    EXPECT_EQ(in.value.steer, 0.0f);
 }
 
 // Upright, the window shows the sentence in the game's language on a dark ground, and a finger
