@@ -3,7 +3,10 @@
 // The game is driven by console scripts from scripts/ (index.html?script=...), served beside the
 // site; their answers are read off the browser console.
 import assert from "node:assert/strict";
+import { cpSync, mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
+import { execFileSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { ConsoleLog, holdTouch, launchPhone, newProfileDir, removeDir, serve } from "./harness.mjs";
@@ -139,6 +142,45 @@ describe("the game in a phone's browser", () => {
       await context.setOffline(true);
       await page.reload();
       await log.next(/^Garage$/, 120);
+    } finally {
+      await context.close();
+      await local.close();
+    }
+  });
+
+  test("a new build replaces the offline copy of the last one", SLOW, async () => {
+    const copy = mkdtempSync(path.join(tmpdir(), "torvaline-site-"));
+    profiles.push(copy);
+    cpSync(site, copy, { recursive: true });
+    const local = await serve({ "/": copy, "/tests/": path.join(here, "scripts") });
+    const { context } = await phoneBrowser();
+    const cached = (page) => page.evaluate(async () => {
+      const names = (await caches.keys()).filter((n) => n !== "torvaline-runtime").sort();
+      const mark = await caches.match("build-mark.txt");
+      return { names, mark: mark ? await mark.text() : null };
+    });
+    try {
+      const page = await context.newPage();
+      const log = new ConsoleLog(page);
+      await page.goto(`${local.url}index.html?script=tests/boot.tvs`);
+      await log.next(/^Garage$/, 120);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const before = await cached(page);
+      assert.equal(before.names.length, 1);
+      assert.equal(before.mark, null);
+
+      writeFileSync(path.join(copy, "build-mark.txt"), "the next build\n");
+      execFileSync("sh", [path.join(here, "../../tools/web/precache.sh"), copy], { stdio: "ignore" });
+      await page.reload();
+      await log.next(/^Garage$/, 120);
+      let after = await cached(page);
+      for (let i = 0; i < 120 && (after.names.length !== 1 || after.mark === null); i++) {
+        await page.waitForTimeout(500);
+        after = await cached(page);
+      }
+      assert.equal(after.names.length, 1, `caches ${after.names}`);
+      assert.notDeepEqual(after.names, before.names);
+      assert.equal(after.mark, "the next build\n");
     } finally {
       await context.close();
       await local.close();

@@ -2,7 +2,9 @@
 // workers (or a page opened from a file) plays online only.
 if ("serviceWorker" in navigator && window.isSecureContext) {
   window.addEventListener("load", () => {
-    navigator.serviceWorker.register("sw.js").catch((error) => {
+    // "none": the check for a new build asks the server for the worker and its file list, even
+    // where a host lets browsers keep scripts for a while.
+    navigator.serviceWorker.register("sw.js", { updateViaCache: "none" }).catch((error) => {
       console.warn("offline: the service worker could not be registered: " + error);
     });
   });
