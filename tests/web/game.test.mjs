@@ -47,10 +47,22 @@ async function centreOf(page, line) {
   return { x: (x + w / 2) / perCss, y: (y + h / 2) / perCss };
 }
 
+// Down and up at least one frame of the game apart, as a person's tap.
 async function tap(page, point) {
   const finger = await holdTouch(page, point.x, point.y);
-  await page.waitForTimeout(150);   // down and up in different frames, as a person's tap
+  await page.waitForTimeout(100);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   await finger.release();
+}
+
+// Once the worker has cached the site and took the page over, a console script fetched through it
+// is kept too (the first visit fetched it before the worker was there).
+async function keepForOffline(page, file) {
+  await page.evaluate(async (f) => {
+    await navigator.serviceWorker.ready;
+    for (let i = 0; i < 100 && !navigator.serviceWorker.controller; i++) await new Promise((r) => setTimeout(r, 100));
+    await fetch(new URL("/" + f, location.href));
+  }, file);
 }
 
 describe("the game in a phone's browser", () => {
@@ -132,12 +144,7 @@ describe("the game in a phone's browser", () => {
       const log = new ConsoleLog(page);
       await page.goto(`${local.url}index.html?script=tests/boot.tvs`);
       await log.next(/^Garage$/, 120);
-      // Once the worker has cached the site, it also keeps this test's script, fetched through it.
-      await page.evaluate(async () => {
-        await navigator.serviceWorker.ready;
-        for (let i = 0; i < 100 && !navigator.serviceWorker.controller; i++) await new Promise((r) => setTimeout(r, 100));
-        await fetch("tests/boot.tvs");
-      });
+      await keepForOffline(page, "tests/boot.tvs");
       await local.close();
       await context.setOffline(true);
       await page.reload();
@@ -156,7 +163,7 @@ describe("the game in a phone's browser", () => {
     const { context } = await phoneBrowser();
     const cached = (page) => page.evaluate(async () => {
       const names = (await caches.keys()).filter((n) => n !== "torvaline-runtime").sort();
-      const mark = await caches.match("build-mark.txt");
+      const mark = await caches.match(new URL("/build-mark.txt", location.href).href);
       return { names, mark: mark ? await mark.text() : null };
     });
     try {
@@ -171,8 +178,10 @@ describe("the game in a phone's browser", () => {
 
       writeFileSync(path.join(copy, "build-mark.txt"), "the next build\n");
       execFileSync("sh", [path.join(here, "../../tools/web/precache.sh"), copy], { stdio: "ignore" });
-      await page.reload();
-      await log.next(/^Garage$/, 120);
+      // The browser looks for a new worker on its own a while after a visit (a minute, with the
+      // game running); asked at once here, from a light page of the site.
+      await page.goto(`${local.url}icons/torvaline.svg`);
+      await page.evaluate(async () => (await navigator.serviceWorker.ready).update());
       let after = await cached(page);
       for (let i = 0; i < 120 && (after.names.length !== 1 || after.mark === null); i++) {
         await page.waitForTimeout(500);
@@ -181,6 +190,12 @@ describe("the game in a phone's browser", () => {
       assert.equal(after.names.length, 1, `caches ${after.names}`);
       assert.notDeepEqual(after.names, before.names);
       assert.equal(after.mark, "the next build\n");
+      // and the new copy is whole: the game starts from it alone
+      await keepForOffline(page, "tests/boot.tvs");
+      await local.close();
+      await context.setOffline(true);
+      await page.goto(`${local.url}index.html?script=tests/boot.tvs`);
+      await log.next(/^Garage$/, 120);
     } finally {
       await context.close();
       await local.close();

@@ -107,10 +107,11 @@ export class ConsoleLog {
     this.waiters = this.waiters.filter((w) => !w(line));
   }
 
-  // Resolves with the first line (from `from` on) that `match` (a RegExp or function) accepts;
-  // rejects on a failed console line ("line N: ...") or when `seconds` have passed.
+  // Resolves with the first line (from `from` on) that `match` (a RegExp for the console's answers,
+  // which the page logs as "log" and the game's own log as warnings, or a function of any line)
+  // accepts; rejects on a failed console line ("line N: ...") or when `seconds` have passed.
   wait(match, seconds = 60, from = 0) {
-    const test = typeof match === "function" ? match : (l) => match.test(l.text);
+    const test = typeof match === "function" ? match : (l) => l.type === "log" && match.test(l.text);
     return new Promise((resolve, reject) => {
       const check = (l) => {
         if (test(l)) { clearTimeout(timer); resolve(l); return true; }
