@@ -83,7 +83,7 @@ describe("the game in a phone's browser", () => {
     }
   });
 
-  test("taps through to a city drive and drives on the held throttle pedal", SLOW, async () => {
+  test("taps through to a city drive and drives on the held throttle pedal", SLOW, async (t) => {
     const { context } = await phoneBrowser();
     try {
       const { page, log } = await open(context, "touch_drive.tvs");
@@ -98,6 +98,7 @@ describe("the game in a phone's browser", () => {
       assert.equal(speedBefore, 0);
       assert.ok(speedAfter >= 10, `speed ${speedAfter} after holding the pedal`);
       const moved = Math.hypot(afterPos[0] - before[0], afterPos[2] - before[2]);
+      t.diagnostic(`speed ${speedBefore} -> ${speedAfter}, moved ${moved.toFixed(1)} units`);
       assert.ok(moved > 5, `the car moved ${moved.toFixed(2)} units`);
     } finally {
       await context.close();
