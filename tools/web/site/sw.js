@@ -38,14 +38,18 @@ async function fromPrecache(request) {
 }
 
 // Network first for what the build did not list, the last good answer when the network is down.
-async function fromNetwork(request) {
-  const runtime = await caches.open(RUNTIME);
+// A copy that cannot be kept (a partial answer, a full disk) still reaches the page.
+async function fromNetwork(event) {
+  const request = event.request;
   try {
     const response = await fetch(request);
-    if (response.ok) await runtime.put(request, response.clone());
+    if (response.status === 200) {
+      const copy = response.clone();
+      event.waitUntil(caches.open(RUNTIME).then((c) => c.put(request, copy)).catch(() => {}));
+    }
     return response;
   } catch (error) {
-    const kept = await runtime.match(request);
+    const kept = await caches.match(request, { cacheName: RUNTIME });
     if (kept) return kept;
     throw error;
   }
@@ -56,5 +60,5 @@ self.addEventListener("fetch", (event) => {
   // Other origins (the promotion, the network probe) go to the network untouched: offline they
   // fail as with the network down.
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(fromPrecache(request).then((hit) => hit || fromNetwork(request)));
+  event.respondWith(fromPrecache(request).then((hit) => hit || fromNetwork(event)));
 });
