@@ -36,7 +36,7 @@ public:
     FetchRequest(std::string url, NetLimits limits) : RequestBase(std::move(url), limits) {}
 
     ~FetchRequest() override {
-        if (fetch_) transfers()[fetch_] = nullptr;
+        if (fetch_) transfers()[fetch_] = nullptr;   // closed when the browser finishes it
     }
 
     void start() {
@@ -55,53 +55,54 @@ public:
     }
 
 private:
-    /// The request still waiting for this transfer, or none (then the transfer is closed).
-    static FetchRequest* owner(emscripten_fetch_t* fetch, bool finished) {
+    /// The request still waiting for this transfer (none once it was dropped).
+    static FetchRequest* owner(emscripten_fetch_t* fetch) {
         auto& map = transfers();
         auto it = map.find(fetch);
-        FetchRequest* request = it == map.end() ? nullptr : it->second;
-        if (finished) {
-            if (it != map.end()) map.erase(it);
-            if (request) request->fetch_ = nullptr;
-            emscripten_fetch_close(fetch);
-        }
-        return request;
+        return it == map.end() ? nullptr : it->second;
+    }
+
+    /// Forgets a finished transfer and frees it; one no longer listed was closed already.
+    static void close(emscripten_fetch_t* fetch) {
+        auto& map = transfers();
+        auto it = map.find(fetch);
+        if (it == map.end()) return;
+        if (it->second) it->second->fetch_ = nullptr;
+        map.erase(it);
+        emscripten_fetch_close(fetch);
     }
 
     static void onProgress(emscripten_fetch_t* fetch) {
-        FetchRequest* self = owner(fetch, false);
-        if (!self || self->overCap_) return;
+        FetchRequest* self = owner(fetch);
+        if (!self) return;
         const auto bound = static_cast<unsigned long long>(self->limits_.maxBodyBytes);
         if (fetch->totalBytes > bound || fetch->dataOffset + fetch->numBytes > bound) {
-            self->overCap_ = true;
-            // The browser's transfer is aborted; its error callback then finishes the request.
+            // The browser's transfer is aborted (it calls back no more) and the request ends here.
             EM_ASM({ if (typeof Fetch !== 'undefined' && Fetch.xhrs[$0 - 1]) Fetch.xhrs[$0 - 1].abort(); }, fetch->id);
+            close(fetch);
+            self->failOverCap();
         }
     }
 
     static void onSuccess(emscripten_fetch_t* fetch) {
+        FetchRequest* self = owner(fetch);
         const long status = fetch->status;
-        bool fits = true;
-        FetchRequest* self = owner(fetch, false);
-        if (self) {
-            self->status_ = status;
-            fits = self->append(fetch->data, static_cast<size_t>(fetch->numBytes));
-        }
-        owner(fetch, true);
+        const bool fits = !self || self->append(fetch->data, static_cast<size_t>(fetch->numBytes));
+        close(fetch);
         if (!self) return;
+        self->status_ = status;
         if (!fits) self->failOverCap();
         else if (status >= 400) self->fail("HTTP " + std::to_string(status));
         self->done_ = true;
     }
 
     static void onError(emscripten_fetch_t* fetch) {
+        FetchRequest* self = owner(fetch);
         const long status = fetch->status;
-        FetchRequest* self = owner(fetch, false);
-        if (self) self->status_ = status > 0 && status < 1000 ? status : 0;
-        owner(fetch, true);
+        close(fetch);
         if (!self) return;
-        if (self->overCap_) self->failOverCap();
-        else if (self->status_ >= 400) self->fail("HTTP " + std::to_string(self->status_));
+        self->status_ = status > 0 && status < 1000 ? status : 0;
+        if (self->status_ >= 400) self->fail("HTTP " + std::to_string(self->status_));
         else self->fail("could not connect or no answer in time (" + self->url_ + ")");
         self->done_ = true;
     }

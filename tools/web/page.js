@@ -1,7 +1,8 @@
 // The page around the game: it checks that the browser can run it (WebGL 2), that no other
 // tab plays on the same profile (Web Locks, else a broadcast question), mounts the profile
 // folder on IndexedDB and reads it in before the game starts, syncs it after each batch of
-// writes and when the page is hidden or closed, and hands `?script=NAME` to the console.
+// writes and when the page is hidden or closed, and hands `?script=NAME` to the console
+// (and `?set=PATH=VALUE` to the configuration).
 "use strict";
 (function () {
   // The page's own sentences, in the page's language among English, German and Turkish.
@@ -161,6 +162,8 @@
 
     const args = ["--profile", "/profile"];
     if (script !== null) args.push("--script", "/console.tvs");
+    // ?set=PATH=VALUE (again for more): one configuration value, as the command line's --set.
+    for (const value of new URLSearchParams(location.search).getAll("set")) args.push("--set", value);
     let keeping = true;        // the profile goes to IndexedDB
     let syncing = false, again = false;
     function sync() {
