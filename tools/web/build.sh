@@ -177,7 +177,9 @@ lib() {   # lib NAME SOURCE-PACKAGE [RECIPE]: RECIPE counts changes to how it is
     # A build cut short goes on where it stopped (its work folder stays until it succeeds).
     rm -rf "$prefix" && mkdir -p "$CACHE/work/$key"
     unpack "$2" "$ver" "$CACHE/work/$key/src"
-    "build_$1" "$CACHE/work/$key" "$prefix"
+    # Once more on a failure: a loaded machine has been seen to fail one of emscripten's
+    # checks now and then; the second try goes on from where the first stopped.
+    "build_$1" "$CACHE/work/$key" "$prefix" || { say "$1 failed; trying once more"; "build_$1" "$CACHE/work/$key" "$prefix"; }
     touch "$prefix/.done"
     rm -rf "$CACHE/work/$key"
     for old in "$CACHE/$1"-*; do   # builds of other versions are not used again
