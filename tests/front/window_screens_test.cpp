@@ -1,6 +1,7 @@
-// The real game in windows of other shapes: at 4:3, 16:9 and 21:9 the 3D view fills the window,
-// the dashboard keeps to its corners and the header to the top's centre, nothing runs off the
-// screen or into its neighbour, and fingers on the drawn controls hold them, several at once.
+// The real game in windows of other shapes: at 4:3, 16:9, 21:9 and a phone's 19.5:9 the 3D
+// view fills the window, the dashboard keeps to its corners and the header to the top's
+// centre, nothing runs off the screen or into its neighbour, and fingers on the drawn controls
+// hold them, several at once.
 // An upright window shows one sentence instead of the game; the lowest quality draws the 3D
 // view at half the window's sides. TORVALINE_SCREENS_DIR=DIR keeps each window's pictures.
 #include <gtest/gtest.h>
@@ -157,7 +158,8 @@ TEST_P(WindowScreens, TheDashboardKeepsToItsCornersAndEachFingerHoldsItsControl)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowScreens,
-                         ::testing::Values(Screen{"4x3", 1024, 768}, Screen{"16x9", 1280, 720}, Screen{"21x9", 1680, 720}),
+                         ::testing::Values(Screen{"4x3", 1024, 768}, Screen{"16x9", 1280, 720}, Screen{"21x9", 1680, 720},
+                                           Screen{"phone", 2265, 945}),   // 19.5:9 at a phone's pixel density
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The desktop window resized from 16:9 to 21:9: the next frame lays the interface out anew and
