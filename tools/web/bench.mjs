@@ -1,7 +1,8 @@
 // Figures of the browser build in headless Chromium with SwiftShader (WebGL 2 in software) at a
 // Pixel 7's landscape size (863 x 360 CSS pixels, pixel ratio 2.625), beside the desktop build's
-// figures of the same scenes where its benchmarks are built (build/release/bench_front and
-// bench_startup). A benchmark, not a test: it prints numbers and judges nothing.
+// figures of the same scenes where its benchmarks are built (build/release/bench_front, in a
+// window of the canvas's size, and bench_startup). A benchmark, not a test: it prints numbers
+// and judges nothing.
 //
 //   node tools/web/bench.mjs [--site DIR] [--native DIR] [--runs N] [--frames N]
 //
@@ -182,8 +183,10 @@ function nativeBench(program, filter, env = {}) {
 }
 const nativeStart = nativeBench("bench_startup", "BM_FirstGarageFrame");
 const nativeFrames = {};
+// The desktop window at the phone's size in device pixels, as the canvas was.
+const phoneSize = Object.values(results.frames)[0]?.size.join("x");
 for (const q of [0, 2]) {
-  for (const b of nativeBench("bench_front", ".", { TORVALINE_BENCH_QUALITY: String(q) }) || []) {
+  for (const b of nativeBench("bench_front", ".", { TORVALINE_BENCH_QUALITY: String(q), TORVALINE_BENCH_SIZE: phoneSize }) || []) {
     nativeFrames[`${b.name.replace(/^BM_Frame/, "").split("/")[0]} q${q}`] = b;
   }
 }
@@ -193,10 +196,10 @@ console.log(`  first visit       ${(results.start.first).toFixed(2)} s`);
 console.log(`  visit after one   ${(results.start.again).toFixed(2)} s` +
   (nativeStart ? `   desktop ${(nativeStart[0].median_ms / 1000).toFixed(2)} s` : ""));
 console.log(`frames in ms (${frameCount} frames; goal <= 33 ms at quality 0):`);
-console.log("  scene                  pixels      work p90 work  period p90 per. | desktop pixels  work p90 work");
+console.log("  scene                  canvas      work p90 work  period p90 per. | desktop 3D view  work p90 work");
 for (const [name, r] of Object.entries(results.frames)) {
   const n = nativeFrames[name];
   console.log(`  ${name.padEnd(20)} ${`${r.size[0]}x${r.size[1]}`.padStart(10)} ${ms(r.work)} ${ms(r.workP90)} ${ms(r.period)} ${ms(r.periodP90)}` +
-    (n ? ` | ${`${n.width}x${n.height}`.padStart(14)} ${ms(n.median_ms)} ${ms(n.p90_ms)}` : "") +
+    (n ? ` | ${`${n.width}x${n.height}`.padStart(15)} ${ms(n.median_ms)} ${ms(n.p90_ms)}` : "") +
     (r.count < frameCount * 0.9 ? `   (only ${r.count} frames seen)` : ""));
 }
