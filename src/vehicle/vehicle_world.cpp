@@ -14,8 +14,9 @@ constexpr long kCollisionGapSteps = 60;   // half a second: a crash and its boun
 constexpr long kTriggerGapSteps = 3;
 // Points closer than this count as touching (Bullet keeps points within its margin).
 constexpr float kTouchDistance = 0.01f;
-// A standing prop is out of the simulation (Bullet integrates even sleeping bodies, every
-// step): a stand-in this much larger than its box stays in the broadphase, and something
+// A standing prop is out of the simulation (Bullet integrates even sleeping bodies, and loops
+// over every object it holds, every step): a stand-in, a bare broadphase entry this much
+// larger than the prop's bounds, stays in the broadphase, and something
 // moving that reaches it brings the prop in after the step. The broadphase sees the mover's
 // sweep over the coming step, so the prop is in before anything faster than this margin in
 // one step (180 m/s) can touch it.
@@ -111,8 +112,9 @@ struct VehicleWorld::Box {
     std::unique_ptr<btCollisionObject> object;   // a btRigidBody of no mass when kinematic, of some as a prop
     std::unique_ptr<btTypedConstraint> foot;     // what holds a held prop in place until it breaks
     BodyTag tag;
-    // A prop: the stand-in in the world while it stands out of the simulation.
-    std::unique_ptr<btBoxShape> standShape;
+    // A prop: its stand-in in the broadphase while it stands out of the simulation (the object
+    // is never in the world; it carries the tag that names the prop).
+    btBroadphaseProxy* standProxy = nullptr;
     std::unique_ptr<btCollisionObject> stand;
     BodyTag standTag;
     bool inWorld = true;                         // a prop: its body is simulated (else its stand-in stands)
@@ -220,10 +222,10 @@ int VehicleWorld::addProp(const btTransform& transform, const btVector3& halfExt
     box->object = std::move(body);
     const int id = nextBoxId_++;
     box->tag.box = id;
-    box->standShape = std::make_unique<btBoxShape>(halfExtents.absolute() + btVector3(kStandInMargin, kStandInMargin, kStandInMargin));
     box->stand = std::make_unique<btCollisionObject>();
-    box->stand->setCollisionShape(box->standShape.get());
+    box->stand->setCollisionShape(&box->shape);
     box->stand->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    box->stand->setActivationState(ISLAND_SLEEPING);
     box->standTag = box->tag;
     box->standTag.kind = BodyTag::Kind::Standing;
     box->stand->setUserPointer(&box->standTag);
@@ -238,7 +240,7 @@ int VehicleWorld::addProp(const btTransform& transform, const btVector3& halfExt
 
 void VehicleWorld::enterWorld(Box& b) {
     if (b.inWorld) return;
-    world_->removeCollisionObject(b.stand.get());
+    standOut(b);
     auto* body = btRigidBody::upcast(b.object.get());
     world_->addRigidBody(body, kGroupProp, kGroupStatic | kGroupCar | kGroupProp | kGroupStanding);
     if (b.foot && b.foot->isEnabled()) world_->addConstraint(b.foot.get(), true);
@@ -259,10 +261,25 @@ void VehicleWorld::leaveWorld(Box& b) {
     b.inWorld = false;
 }
 
+void VehicleWorld::standBounds(const Box& b, btVector3& lo, btVector3& hi) {
+    b.shape.getAabb(b.object->getWorldTransform(), lo, hi);
+    const btVector3 margin(kStandInMargin, kStandInMargin, kStandInMargin);
+    lo -= margin;
+    hi += margin;
+}
+
 void VehicleWorld::standIn(Box& b) {
     b.stand->setWorldTransform(b.object->getWorldTransform());
-    world_->addCollisionObject(b.stand.get(), kGroupStanding, kGroupCar | kGroupProp | kGroupMover);
-    b.stand->setActivationState(ISLAND_SLEEPING);
+    btVector3 lo, hi;
+    standBounds(b, lo, hi);
+    b.standProxy = broadphase_->createProxy(lo, hi, BOX_SHAPE_PROXYTYPE, b.stand.get(), kGroupStanding,
+                                            kGroupCar | kGroupProp | kGroupMover, dispatcher_.get());
+}
+
+void VehicleWorld::standOut(Box& b) {
+    if (!b.standProxy) return;
+    broadphase_->destroyProxy(b.standProxy, dispatcher_.get());
+    b.standProxy = nullptr;
 }
 
 // Whether anything awake (a car, a kinematic box, a moving prop) reaches the prop's stand-in.
@@ -279,7 +296,7 @@ bool VehicleWorld::moverNear(const Box& b) const {
     } probe;
     probe.self = b.object.get();
     btVector3 lo, hi;
-    b.standShape->getAabb(b.object->getWorldTransform(), lo, hi);
+    standBounds(b, lo, hi);
     broadphase_->aabbTest(lo, hi, probe);
     return probe.found;
 }
@@ -349,7 +366,7 @@ void VehicleWorld::removeBox(int id) {
     if (it->second->tag.kind == BodyTag::Kind::Prop) {
         Box& b = *it->second;
         if (b.inWorld) leaveWorld(b);
-        else world_->removeCollisionObject(b.stand.get());
+        else standOut(b);
         std::erase(woken_, id);
         std::erase(moved_, id);
         boxes_.erase(it);

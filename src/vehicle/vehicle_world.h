@@ -108,6 +108,8 @@ private:
     void enterWorld(Box& b);   // a standing prop: stand-in out, body in
     void leaveWorld(Box& b);   // a simulated prop: body out
     void standIn(Box& b);      // its stand-in in, where the body is
+    void standOut(Box& b);
+    static void standBounds(const Box& b, btVector3& lo, btVector3& hi);
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
