@@ -85,12 +85,7 @@ Object& Engine::createObject(std::string name, Object* parent) {
     obj->name_ = std::move(name);
     obj->engine_ = this;
     Object& ref = *obj;
-    if (parent) {
-        obj->parent_ = parent;
-        parent->children_.push_back(std::move(obj));
-    } else {
-        roots_.push_back(std::move(obj));
-    }
+    link(std::move(obj), parent);
     // Outside a scene build the object joins the running scene at once.
     if (constructing_ == 0 && (!parent || parent->live_)) activateTree(ref);
     return ref;
@@ -123,23 +118,84 @@ void Engine::setParent(Object& obj, Object* parent) {
         pendingParents_.emplace_back(&obj, parent);
         return;
     }
-    std::shared_ptr<Object> keep;
-    auto& from = obj.parent_ ? obj.parent_->children_ : roots_;
-    for (auto it = from.begin(); it != from.end(); ++it)
-        if (it->get() == &obj) {
-            keep = std::move(*it);
-            from.erase(it);
-            break;
-        }
+    std::shared_ptr<Object> keep = unlink(obj);
     if (!keep) return;
     // The per-frame steps of the subtree move with it.
     if (obj.parent_) obj.parent_->addTreeSteps(-obj.treeSteps_[0], -obj.treeSteps_[1]);
     else rootsChanged_ = true;
-    obj.parent_ = parent;
-    (parent ? parent->children_ : roots_).push_back(std::move(keep));
+    link(std::move(keep), parent);
     if (parent) parent->addTreeSteps(obj.treeSteps_[0], obj.treeSteps_[1]);
     else rootsChanged_ = true;
     if (obj.live_) refreshShown(obj);
+}
+
+void Engine::link(std::shared_ptr<Object> obj, Object* parent) {
+    auto& list = parent ? parent->children_ : roots_;
+    obj->parent_ = parent;
+    obj->siblingIndex_ = list.size();
+    list.push_back(std::move(obj));
+}
+
+std::shared_ptr<Object> Engine::unlink(Object& obj) {
+    auto& list = obj.parent_ ? obj.parent_->children_ : roots_;
+    const size_t at = obj.siblingIndex_;
+    if (at >= list.size() || list[at].get() != &obj) return nullptr;
+    std::shared_ptr<Object> keep = std::move(list[at]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+    for (size_t i = at; i < list.size(); ++i) list[i]->siblingIndex_ = i;
+    return keep;
+}
+
+void Engine::onTagChanged(Object& obj, std::string tag) {
+    if (obj.live_) untag(obj);
+    obj.tag_ = std::move(tag);
+    if (obj.live_) indexTag(obj);
+}
+
+void Engine::indexTag(Object& obj) {
+    if (obj.tag_ == "Untagged") return;
+    auto& list = tagged_.try_emplace(obj.tag_).first->second;
+    obj.tagSlot_ = list.size();
+    list.push_back(&obj);
+}
+
+void Engine::untag(Object& obj) {
+    auto it = tagged_.find(obj.tag_);
+    if (it == tagged_.end()) return;
+    auto& list = it->second;
+    const size_t at = obj.tagSlot_;
+    if (at >= list.size() || list[at] != &obj) return;
+    list[at] = list.back();
+    list[at]->tagSlot_ = at;
+    list.pop_back();
+}
+
+const std::vector<Object*>* Engine::tagged(std::string_view tag) const {
+    static const std::vector<Object*> none;
+    if (tag == "Untagged") return nullptr;   // not kept: looked up by walking the tree
+    auto it = tagged_.find(tag);
+    return it == tagged_.end() ? &none : &it->second;
+}
+
+// Whether a comes before b in the tree's order (depth first, an object before its children).
+bool Engine::treeBefore(const Object* a, const Object* b) {
+    if (a == b) return false;
+    auto depth = [](const Object* o) {
+        int d = 0;
+        for (; o->parent_; o = o->parent_) ++d;
+        return d;
+    };
+    int da = depth(a), db = depth(b);
+    const Object* x = a;
+    const Object* y = b;
+    for (; da > db; --da) x = x->parent_;
+    for (; db > da; --db) y = y->parent_;
+    if (x == y) return x == a;   // one holds the other
+    while (x->parent_ != y->parent_) {
+        x = x->parent_;
+        y = y->parent_;
+    }
+    return x->siblingIndex_ < y->siblingIndex_;
 }
 
 namespace {
@@ -165,16 +221,33 @@ Object* Engine::findShownByName(std::string_view name) const {
 Object* Engine::findAnyByName(std::string_view name) const {
     return findIn(roots_, false, [&](const Object& o) { return o.name() == name; });
 }
+// By tag: the tag's own list, in the tree's order, as a walk of the tree would find them.
 Object* Engine::findShownWithTag(std::string_view tag) const {
-    return findIn(roots_, true, [&](const Object& o) { return o.tag() == tag; });
+    const std::vector<Object*>* list = tagged(tag);
+    if (!list) return findIn(roots_, true, [&](const Object& o) { return o.tag() == tag; });
+    Object* first = nullptr;
+    for (Object* o : *list)
+        if (o->shown_ && !o->destroyPending_ && (!first || treeBefore(o, first))) first = o;
+    return first;
 }
 void Engine::findAllShownWithTag(std::string_view tag, std::vector<Object*>& out) const {
-    std::function<void(Object&)> walk = [&](Object& o) {
-        if (!o.isShown() || o.isDestroyed()) return;
-        if (o.tag() == tag) out.push_back(&o);
-        for (int c = 0; c < o.childCount(); ++c) walk(o.child(c));
-    };
-    for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+    const std::vector<Object*>* list = tagged(tag);
+    if (!list) {
+        std::function<void(Object&)> walk = [&](Object& o) {
+            if (!o.isShown() || o.isDestroyed()) return;
+            if (o.tag() == tag) out.push_back(&o);
+            for (int c = 0; c < o.childCount(); ++c) walk(o.child(c));
+        };
+        for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+        return;
+    }
+    const size_t from = out.size();
+    for (Object* o : *list) {
+        bool seen = o->shown_;   // a walk does not enter an object that is to be destroyed
+        for (const Object* p = o; seen && p; p = p->parent_) seen = !p->destroyPending_;
+        if (seen) out.push_back(o);
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), treeBefore);
 }
 
 // [SECTION] lifecycle
@@ -191,7 +264,10 @@ void Engine::buildTree(const std::function<void()>& build) {
 }
 
 void Engine::markLive(Object& obj, Object* parent) {
-    obj.live_ = true;
+    if (!obj.live_) {
+        obj.live_ = true;
+        indexTag(obj);
+    }
     obj.shown_ = obj.activeSelf_ && (!parent || parent->shown_);
     for (size_t i = 0; i < obj.children_.size(); ++i) markLive(*obj.children_[i], &obj);
 }
@@ -285,6 +361,7 @@ void Engine::sendDestroy(Object& obj) {
         deactivateComponent(c);
         if (c.created_) c.onDestroy();
     }
+    if (obj.live_) untag(obj);
     obj.shown_ = false;
     obj.live_ = false;
 }
@@ -293,13 +370,8 @@ void Engine::destroyNow(Object& obj) {
     sendDestroy(obj);
     if (obj.parent_) obj.parent_->addTreeSteps(-obj.treeSteps_[0], -obj.treeSteps_[1]);
     else rootsChanged_ = true;
-    auto& list = obj.parent_ ? obj.parent_->children_ : roots_;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &obj; });
-    if (it != list.end()) {
-        std::shared_ptr<Object> last = std::move(*it);
-        list.erase(it);
-        last.reset(); // the tree and its components go; handles now read empty
-    }
+    std::shared_ptr<Object> last = unlink(obj);
+    last.reset(); // the tree and its components go; handles now read empty
 }
 
 // [SECTION] scenes

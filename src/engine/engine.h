@@ -122,6 +122,7 @@ public:
     void onEnabledChanged(Component& c);
     void setParent(Object& obj, Object* parent);
     void onRootStepsChanged() { rootsChanged_ = true; }  ///< a root's subtree gained its first or lost its last per-frame step
+    void onTagChanged(Object& obj, std::string tag);     ///< sets the tag and keeps the lookup by tag
     size_t pendingTimedCalls() const { return heap_.size(); }
 
 private:
@@ -150,6 +151,12 @@ private:
     void deactivateComponent(Component& c);
     void refreshShown(Object& obj);
     void runPendingStarts();
+    void link(std::shared_ptr<Object> obj, Object* parent);
+    std::shared_ptr<Object> unlink(Object& obj);
+    void untag(Object& obj);
+    void indexTag(Object& obj);
+    static bool treeBefore(const Object* a, const Object* b);
+    const std::vector<Object*>* tagged(std::string_view tag) const;
     void runSteps(int pass);
     void traverse(Object& obj, int pass);
     void runTimedCalls();
@@ -167,6 +174,8 @@ private:
     std::string sceneName_;
     std::string pendingScene_;
     std::vector<std::shared_ptr<Object>> roots_;
+    // Every live object with a tag other than "Untagged", by tag (in no order: lookups sort).
+    std::map<std::string, std::vector<Object*>, std::less<>> tagged_;
     std::vector<Object*> steppingRoots_;    // the roots whose trees hold a per-frame step, in roots_ order
     bool rootsChanged_ = true;              // roots_ or a root's steps changed: steppingRoots_ is rebuilt
     int constructing_ = 0;

@@ -57,6 +57,12 @@ Object::~Object() {
     components_.clear();
 }
 
+void Object::setTag(std::string tag) {
+    if (tag == tag_) return;
+    if (engine_) engine_->onTagChanged(*this, std::move(tag));
+    else tag_ = std::move(tag);
+}
+
 void Object::setActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;

@@ -165,7 +165,7 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    void setTag(std::string tag);
 
     bool activeSelf() const { return activeSelf_; }   ///< the object's own flag
     bool isShown() const { return shown_; }           ///< active together with all its parents
@@ -236,6 +236,8 @@ private:
     int treeSteps_[2] = {0, 0};
     void addTreeSteps(int update, int late);   // here and up through every parent
     Object* parent_ = nullptr;
+    std::size_t siblingIndex_ = 0;  // where it stands among its parent's children (or the roots)
+    std::size_t tagSlot_ = 0;       // where it stands in the engine's list of its tag (when tagged)
     Transform local_;
     std::vector<std::shared_ptr<Object>> children_;
     std::vector<std::shared_ptr<Component>> components_;

@@ -214,6 +214,45 @@ TEST_F(EngineTest, LookupsSeeShownObjectsOnly) {
     EXPECT_EQ(findAllWithTag("T").size(), 1u);
 }
 
+TEST_F(EngineTest, LookupsByTagFindTheFirstInTheTreeAsTagsAndTheTreeChange) {
+    Engine e(quiet());
+    e.registerScene("S", [] {
+        Object& a = createObject("A");
+        createObject("A1", &a).setTag("T");
+        Object& b = createObject("B");
+        b.setTag("T");
+        createObject("B1", &b).setTag("T");
+        createObject("C").setTag("U");
+    });
+    e.loadSceneNow("S");
+    auto names = [](const std::vector<Object*>& list) {
+        std::vector<std::string> out;
+        for (Object* o : list) out.push_back(o->name());
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    Object& b = *e.findAnyByName("B");
+    Object& c = *e.findAnyByName("C");
+    EXPECT_EQ(findWithTag("T")->name(), "A1");
+    EXPECT_EQ(names(findAllWithTag("T")), (Names{"A1", "B", "B1"}));
+    c.setTag("T");                                   // retagged: found under its new tag only
+    createObject("D", &c).setTag("T");               // made during play
+    EXPECT_EQ(findWithTag("U"), nullptr);
+    EXPECT_EQ(names(findAllWithTag("T")), (Names{"A1", "B", "B1", "C", "D"}));
+    e.findAnyByName("A1")->setParent(&c);            // moved to the end of C's children
+    EXPECT_EQ(findWithTag("T")->name(), "B");
+    EXPECT_EQ(names(findAllWithTag("T")), (Names{"B", "B1", "C", "D", "A1"}));
+    b.setActive(false);                              // hidden with its child
+    EXPECT_EQ(names(findAllWithTag("T")), (Names{"C", "D", "A1"}));
+    b.setActive(true);
+    destroy(b);                                      // to be destroyed: B itself is not found,
+    EXPECT_EQ(findWithTag("T")->name(), "B1");       // the first lookup still sees its child,
+    EXPECT_EQ(names(findAllWithTag("T")), (Names{"C", "D", "A1"}));   // the walk of all does not
+    e.runFrame();
+    EXPECT_EQ(findWithTag("T")->name(), "C");
+    EXPECT_EQ(names(findAllWithTag("Untagged")), (Names{"A"}));
+}
+
 class FakeWorld : public PhysicsWorld {
 public:
     void addCollider(BoxCollider&) override {}
