@@ -35,6 +35,24 @@ tv::VehicleController* playerCar() {
     return car ? car->getComponent<tv::VehicleController>() : nullptr;
 }
 
+/// The shown player car for a per-frame step, kept between frames: looked up again only once
+/// the one it had is gone or hidden (what a lookup by tag each frame would give).
+class PlayerCarRef {
+public:
+    tv::Object* get() {
+        if (!car_ || !car_->isShown()) {
+            car_ = tv::findWithTag("Player");
+            controller_ = car_ ? car_->getComponent<tv::VehicleController>() : nullptr;
+        }
+        return car_.get();
+    }
+    tv::VehicleController* controller() { return get() ? controller_.get() : nullptr; }
+
+private:
+    tv::Ref<tv::Object> car_;
+    tv::Ref<tv::VehicleController> controller_;
+};
+
 /// The steering area of the dashboard: the wheel, or the left and right buttons, by the
 /// settings (each steers the car itself).
 class DashboardSteering : public tv::Component {
@@ -54,9 +72,10 @@ public:
 class SpeedDisplay : public tv::Component {
 public:
     tv::Ref<tv::Text> unit;   ///< the unit under the figure, as the settings' units button names it
+    void onStart() override { text_ = object().getComponent<tv::Text>(); }
     void onUpdate() override {
-        auto* text = object().getComponent<tv::Text>();
-        tv::VehicleController* car = playerCar();
+        tv::Text* text = text_.get();
+        tv::VehicleController* car = car_.controller();
         const bool mph = tv::vehicleSettings().speedUnit == tv::SpeedUnit::Mph;
         if (unit) unit->text = mph ? "MPH" : "KMH";
         if (!text || !car) return;
@@ -64,19 +83,26 @@ public:
         if (mph) v *= 0.621371f;
         text->text = std::to_string(static_cast<int>(std::lround(v)));
     }
+
+private:
+    tv::Ref<tv::Text> text_;
+    PlayerCarRef car_;
 };
 
 /// A point behind and above the player car, where the chase camera looks from.
 class ChaseAnchor : public tv::Component {
 public:
     void onLateUpdate() override {
-        tv::Object* car = tv::findWithTag("Player");
+        tv::Object* car = car_.get();
         if (!car) return;
         tv::Vec3 back = car->forward();
         back.y = 0.0f;
         back = tv::normalized(back);
         object().setPosition(car->position() - back * 7.0f + tv::Vec3{0, 3, 0});
     }
+
+private:
+    PlayerCarRef car_;
 };
 
 tv::PedalButton& pedal(std::string name, tv::Object& parent, kit::Rect r, const char* sprite) {
