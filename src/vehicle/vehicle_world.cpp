@@ -107,6 +107,37 @@ struct BoxRayCallback : btBroadphaseRayCallback {
 };
 } // namespace
 
+// Bullet's world with two of its per-step passes over every object it holds (bounds, the
+// kinematic bodies' motion) narrowed to the bodies that can move: a scene's fixed boxes are
+// most of its objects, and neither pass changes them.
+class VehicleWorld::Dynamics : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    // Bullet's pass updates the awake objects in the world's order; so does this one (the
+    // broadphase finds new pairs in that order).
+    void updateAabbs() override {
+        if (m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
+        awake_.clear();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->isActive()) awake_.push_back(m_nonStaticRigidBodies[i]);
+        std::sort(awake_.begin(), awake_.end(),
+                  [](const btRigidBody* a, const btRigidBody* b) { return a->getWorldArrayIndex() < b->getWorldArrayIndex(); });
+        for (btRigidBody* body : awake_) updateSingleAabb(body);
+    }
+
+    // Our kinematic bodies are kinematic when added, so they are among the moving ones.
+    void saveKinematicState(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(dt);
+        }
+    }
+
+private:
+    std::vector<btRigidBody*> awake_;
+};
+
 struct VehicleWorld::Box {
     btBoxShape shape;
     std::unique_ptr<btCollisionObject> object;   // a btRigidBody of no mass when kinematic, of some as a prop
@@ -143,8 +174,7 @@ VehicleWorld::VehicleWorld()
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                       solver_.get(), config_.get())),
+      world_(std::make_unique<Dynamics>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get())),
       nearFilter_(std::make_unique<NearFilter>()) {
     nearFilter_->woken = &woken_;
     broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(nearFilter_.get());

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -101,6 +102,7 @@ public:
 private:
     struct Box;
     struct NearFilter;
+    class Dynamics;
     using Pair = std::pair<const btCollisionObject*, const btCollisionObject*>;
     void gatherContacts();
     void settleProps();
@@ -116,7 +118,7 @@ private:
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
-    std::map<int, std::unique_ptr<Box>> boxes_;
+    std::unordered_map<int, std::unique_ptr<Box>> boxes_;
     int nextBoxId_ = 1;
     std::vector<VehicleBody*> cars_;
     // Pairs in contact, with the step in which they were last seen touching; a pair that
