@@ -83,6 +83,8 @@ void main() {
 
 Color mul(Color c, float rgb, float alpha) { return {c.r * rgb, c.g * rgb, c.b * rgb, c.a * alpha}; }
 constexpr Color kAccent{0.18f, 0.72f, 0.36f, 1.0f};
+// The dark edge of what is drawn straight over the 3D view, as the texts of a drive have.
+constexpr Color kOverTheView{0.04f, 0.04f, 0.05f, 0.9f};
 
 template <class T> T* enabled(const Object& o) {
     T* c = o.getComponent<T>();
@@ -403,18 +405,27 @@ void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(
 
 // [SECTION] icons
 
-void UiRenderer::steeringWheel(PixelRect r, float value, Color rim) {
+void UiRenderer::steeringWheel(PixelRect r, float value, Color rim, Color edge) {
     float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f, rad = std::min(r.w, r.h) * 0.5f;
-    disc(cx, cy, rad, 0.78f, rim);
     float a = value * 2.35f;   // up to 135 degrees each way
     float ca = std::cos(a), sa = std::sin(a);
     auto at = [&](float x, float y) { return Vec3{cx + x * ca - y * sa, cy + x * sa + y * ca, 0}; };
+    // The rim, three spokes and the hub, apart (a translucent wheel shows no overlaps);
+    // with an edge, first each grown by g in the edge's colour.
+    auto wheel = [&](float g, Color c) {
+        disc(cx, cy, rad + g, (rad * 0.78f - g) / (rad + g), c);
+        const float t = rad * 0.09f + g, from = rad * 0.235f - 1.5f * g, to = rad * 0.765f + 1.5f * g;
+        const Vec3 left[4] = {at(-to, -t), at(-from, -t), at(-from, t), at(-to, t)};
+        const Vec3 right[4] = {at(from, -t), at(to, -t), at(to, t), at(from, t)};
+        const Vec3 down[4] = {at(-t, from), at(t, from), at(t, to), at(-t, to)};
+        quadCorners(left, c);
+        quadCorners(right, c);
+        quadCorners(down, c);
+        disc(cx, cy, rad * 0.22f + g, 0.0f, c);
+    };
+    if (edge.a > 0.0f) wheel(std::max(2.0f, rad * 0.045f), {edge.r, edge.g, edge.b, edge.a * rim.a});
+    wheel(0.0f, rim);
     const float t = rad * 0.09f;
-    const Vec3 across[4] = {at(-rad * 0.8f, -t), at(rad * 0.8f, -t), at(rad * 0.8f, t), at(-rad * 0.8f, t)};
-    const Vec3 down[4] = {at(-t, 0), at(t, 0), at(t, rad * 0.8f), at(-t, rad * 0.8f)};
-    quadCorners(across, rim);
-    quadCorners(down, rim);
-    disc(cx, cy, rad * 0.22f, 0.0f, rim);
     const Vec3 mark[4] = {at(-t, -rad), at(t, -rad), at(t, -rad * 0.78f), at(-t, -rad * 0.78f)};
     quadCorners(mark, {0.9f, 0.25f, 0.2f, rim.a});
 }
@@ -523,7 +534,8 @@ void UiRenderer::drawSprite(const Image& img, const UiNode& node, bool plate, fl
                 value = control->shownValue();   // what the car gets, from any source
                 break;
             }
-        steeringWheel(square(left ? 0.7f : 1.0f), value, symbol);
+        // Over the 3D view the wheel has the dashboard texts' dark edge, to read on light ground.
+        steeringWheel(square(left ? 0.7f : 1.0f), value, symbol, plate ? Color{0, 0, 0, 0} : kOverTheView);
         break;
     }
     case Symbol::Tilt: {

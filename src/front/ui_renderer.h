@@ -61,7 +61,7 @@ private:
     void speaker(float cx, float cy, float s, Color symbol);
     void outline(PixelRect r, float radius, float width, Color c);
     GLuint pictureFor(const std::string& name);   // a content picture by id, 0 when it cannot be loaded
-    void steeringWheel(PixelRect r, float value, Color rim);
+    void steeringWheel(PixelRect r, float value, Color rim, Color edge);   // edge alpha 0: none
     void flag(int which, PixelRect r, float shade, float alpha);   // 0 Turkish, 1 German, 2 English
     GLuint textureFor(const std::shared_ptr<Texture>& t);
     void flush(int width, int height);
