@@ -486,9 +486,13 @@ void WindowSession::draw(bool advance) {
 void WindowSession::readBack(std::vector<std::uint8_t>& bottomUp) {
     draw(false);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    bottomUp.resize(static_cast<size_t>(windowWidth_) * static_cast<size_t>(windowHeight_) * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, windowWidth_, windowHeight_, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    // RGBA bytes are the one read format every OpenGL (ES) promises; the alpha is dropped here.
+    const size_t pixels = static_cast<size_t>(windowWidth_) * static_cast<size_t>(windowHeight_);
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, windowWidth_, windowHeight_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    bottomUp.resize(pixels * 3);
+    for (size_t i = 0; i < pixels; ++i) std::copy_n(rgba.data() + i * 4, 3, bottomUp.data() + i * 3);
 }
 
 bool WindowSession::capture(std::vector<std::uint8_t>& rgb, int& width, int& height) {
