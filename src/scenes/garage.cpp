@@ -390,7 +390,8 @@ void buildGarageView(Garage& g, tv::Object& ui) {
 void buildCustomizePanel(Garage& g, tv::Object& ui) {
     MenuScript& menu = *g.menu;
     languageSystem& lang = *g.language;
-    tv::Object& panel = kit::panel("Panel_Customize", ui, {700, 430, 260, 170}, {0, 0, 0, 0});
+    // Right of the car, between its tail and the arrow, above the video offer: no car is hidden at any shape.
+    tv::Object& panel = kit::panel("Panel_Customize", ui, {880, 420, 260, 170}, {0, 0, 0, 0});
     menu.customizeMenu = &panel;
     g.ownership->customizeMenu = &panel;
     tv::Object& spoilerAnchor = kit::panel("Anchor_SelectSpoiler", panel, {0, 0, 260, 80}, {0, 0, 0, 0});

@@ -157,6 +157,56 @@ TEST_P(WindowScreens, TheDashboardKeepsToItsCornersAndEachFingerHoldsItsControl)
     EXPECT_EQ(in.value.steer, 0.0f);
 }
 
+// The customize view of the biggest car that takes spoilers and of the smallest: the car, seen
+// against the view without it, shows through none of the controls around it (a control's
+// translucent face over the car differs from the same face over the empty showroom). The car's
+// shadow counts as the car.
+TEST_P(WindowScreens, TheCustomizeViewsControlsStandClearOfTheCar) {
+    const Screen s = GetParam();
+    WindowGame game(std::string("customize-") + s.name);
+    ASSERT_EQ(game.open(options(s.w, s.h)), "");
+    struct Car {
+        int index;
+        const char* name;
+    } cars[] = {{0, "Nomad"}, {10, "Aurora"}};
+    std::string setUp = kSetUp;
+    for (const Car& car : cars) setUp += "set store Car" + std::to_string(car.index) + " 1\n";
+    ASSERT_EQ(game.run(setUp), 0) << game.err.str();
+    const char* controls[] = {"Button_SelectSpoiler", "Button_WheelSmoke", "Button_ArrowRight", "Panel_Colors",
+                              "Button_BackToMainMenu"};
+    ASSERT_EQ(game.run("click Button_Garage\nframes 40\n"), 0) << game.err.str();
+    int shown = 0;
+    for (const Car& car : cars) {
+        SCOPED_TRACE(car.name);
+        for (; shown < car.index; ++shown) ASSERT_EQ(game.run("click Button_ArrowRight\nframes 3\n"), 0) << game.err.str();
+        ASSERT_EQ(game.run("click Button_Customize\nframes 40\n"), 0) << game.err.str();
+        std::vector<std::uint8_t> with, without;
+        int w = 0, h = 0;
+        ASSERT_TRUE(game.window->capture(with, w, h));
+        keepPicture(game, std::string("customize-") + car.name + "-" + s.name);
+        ASSERT_EQ(game.run(std::string("place ") + car.name + " 0 -50 0\nframes 2\n"), 0) << game.err.str();
+        ASSERT_TRUE(game.window->capture(without, w, h));
+        auto differs = [&](int x, int y) {
+            const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+            return std::abs(with[i] - without[i]) + std::abs(with[i + 1] - without[i + 1]) +
+                       std::abs(with[i + 2] - without[i + 2]) > 40;
+        };
+        long carPixels = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) carPixels += differs(x, y);
+        EXPECT_GT(carPixels, w * h / 20) << "the car hardly shows";
+        for (const char* name : controls) {
+            const front::PixelRect r = rectOf(game, name);
+            long over = 0;
+            for (int y = std::max(0, int(r.y)); y < std::min(h, int(r.y + r.h)); ++y)
+                for (int x = std::max(0, int(r.x)); x < std::min(w, int(r.x + r.w)); ++x) over += differs(x, y);
+            EXPECT_LT(over, r.w * r.h / 100) << name << " covers the car";
+        }
+        ASSERT_EQ(game.run(std::string("place ") + car.name + " 0 0 0\nkey Escape\nframes 30\n"), 0)
+            << game.err.str();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowScreens,
                          ::testing::Values(Screen{"4x3", 1024, 768}, Screen{"16x9", 1280, 720}, Screen{"21x9", 1680, 720},
                                            Screen{"phone", 2265, 945}),   // 19.5:9 at a phone's pixel density

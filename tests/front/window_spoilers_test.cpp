@@ -146,7 +146,7 @@ std::map<std::string, std::pair<int, int>> WindowSpoilersTest::firstOf;
 int WindowSpoilersTest::arenaCar = -1;
 
 // The customize view less its select-spoiler button, whose label follows the variant.
-constexpr Region kCustomizeView{300, 170, 1100, 610, 695, 425, 965, 515};
+constexpr Region kCustomizeView{300, 170, 1100, 610, 875, 415, 1145, 505};
 
 TEST_F(WindowSpoilersTest, EverySpoilerSitsOnItsCarInItsPaintInTheCustomizeView) {
     ASSERT_EQ(exitCode, 0) << errors();
