@@ -127,6 +127,8 @@ struct TrafficSpawner::State {
     traffic::CarLooks looks;
     Vec3 lastPlayer;
     bool havePlayer = false;
+    Ref<BoxCollider> playerCollider;        // the player's box, looked up again once gone or moved on
+    const Object* colliderOwner = nullptr;
     long nextId = 1;
     int spawnSide = 0;        // alternates ahead / behind the player
     int framesToRetry = 0;
@@ -898,7 +900,11 @@ void TrafficSpawner::onUpdate() {
     st.player.direction = length(facing) > 1e-4f ? normalized(facing) : Vec3{0, 0, 1};
     st.player.halfLength = kPlayerHalfLength;
     st.player.halfWidth = kPlayerHalfWidth;
-    if (const BoxCollider* c = player.getComponent<BoxCollider>(); c && !c->isTrigger) {
+    if (!st.playerCollider || st.colliderOwner != &player) {
+        st.playerCollider = player.getComponent<BoxCollider>();
+        st.colliderOwner = &player;
+    }
+    if (const BoxCollider* c = st.playerCollider.get(); c && !c->isTrigger) {
         st.player.halfLength = std::max(0.5f * c->size.z, 0.5f);
         st.player.halfWidth = std::max(0.5f * c->size.x, 0.5f);
     }
