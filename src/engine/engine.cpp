@@ -325,7 +325,12 @@ void Engine::refreshShown(Object& obj) {
 }
 
 void Engine::onComponentAttached(Object& obj, Component& c) {
+    if (auto* source = dynamic_cast<AudioSource*>(&c)) audioSources_.emplace_back(source);
     if (obj.live_ && obj.shown_ && constructing_ == 0) activateComponent(c);
+}
+const std::vector<Ref<AudioSource>>& Engine::audioSources() const {
+    std::erase_if(audioSources_, [](const Ref<AudioSource>& s) { return !s; });
+    return audioSources_;
 }
 void Engine::onActiveChanged(Object& obj) {
     if (obj.live_) refreshShown(obj);

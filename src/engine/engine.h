@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -59,6 +60,9 @@ public:
     Object& instantiate(const Prefab& prefab, Vec3 position, Quat rotation, Object* parent);
     void destroyObject(Object& object);
     const std::vector<std::shared_ptr<Object>>& roots() const { return roots_; }
+    /// Every audio source attached in the scene, in the order they were attached (the ones
+    /// destroyed since are left out); kept as components come and go, not looked for.
+    const std::vector<Ref<AudioSource>>& audioSources() const;
     Object* findShownByName(std::string_view name) const;
     Object* findAnyByName(std::string_view name) const;  ///< shown or hidden (console, tests)
     Object* findShownWithTag(std::string_view tag) const;
@@ -176,6 +180,7 @@ private:
     std::vector<std::shared_ptr<Object>> roots_;
     // Every live object with a tag other than "Untagged", by tag (in no order: lookups sort).
     std::map<std::string, std::vector<Object*>, std::less<>> tagged_;
+    mutable std::vector<Ref<AudioSource>> audioSources_;   ///< pruned of destroyed ones when read
     std::vector<Object*> steppingRoots_;    // the roots whose trees hold a per-frame step, in roots_ order
     bool rootsChanged_ = true;              // roots_ or a root's steps changed: steppingRoots_ is rebuilt
     int constructing_ = 0;

@@ -274,16 +274,10 @@ void SceneSound::followTraffic(CarVoices& v, Object& car, float dt, bool standin
 
 // [SECTION] sources
 
-void SceneSound::followSources(const Engine& engine, bool rescan) {
-    // The scene's sources and camera are looked for now and then (a walk of every object);
-    // between the walks the ones found are followed.
-    if (rescan) {
-        std::vector<AudioSource*> found;
-        for (auto& root : engine.roots()) root->getComponentsInChildren<AudioSource>(found);
-        sourceList_.assign(found.begin(), found.end());
-    }
+void SceneSound::followSources(const Engine& engine) {
+    // The engine keeps the scene's sources as they are attached: a new one sounds at once.
     for (auto& [key, s] : sources_) s.seen = false;
-    for (const Ref<AudioSource>& ref : sourceList_) {
+    for (const Ref<AudioSource>& ref : engine.audioSources()) {
         AudioSource* src = ref.get();
         if (!src || !src->object().isShown()) continue;
         if (!src->enabled() || (!src->isPlaying() && !src->isPaused())) continue;
@@ -404,7 +398,7 @@ void SceneSound::update(const Engine& engine) {
         dropVoices(it->second);
         it = cars_.erase(it);
     }
-    followSources(engine, rescan);
+    followSources(engine);
     // Hits of the player car and collected pickups.
     followHits(engine);
     for (Sound s : cues_.update(engine)) playOnce(s, 0.8f);

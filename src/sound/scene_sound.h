@@ -92,7 +92,7 @@ private:
     void dropVoices(CarVoices& v);   // they fade out and go
     void followPlayer(const Engine& engine, CarVoices& v, VehicleController& car, bool standing);
     void followTraffic(CarVoices& v, Object& car, float dt, bool standing);
-    void followSources(const Engine& engine, bool rescan);
+    void followSources(const Engine& engine);
     void followHits(const Engine& engine);
     std::shared_ptr<const Clip> clip(Sound sound);
 
@@ -108,9 +108,8 @@ private:
     PickupCues cues_;
     std::shared_ptr<std::vector<std::pair<float, Vec3>>> hits_;   // the player car's collisions: impulse, point
     std::map<std::string, bool> warned_;
-    static constexpr int kRescanFrames = 10;   // frames between walks of the whole scene
+    static constexpr int kRescanFrames = 10;   // frames between looks for the camera (a walk of the scene)
     int scanIn_ = 0;
-    std::vector<Ref<AudioSource>> sourceList_;
     Ref<Object> camera_;
     double lastCrash_ = -10.0;
 };

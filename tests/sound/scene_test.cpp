@@ -71,17 +71,17 @@ TEST_F(SceneSoundTest, TheMusicPlaysHoldsOnPauseAndStopsWithTheGlobalAudioPause)
 
 TEST_F(SceneSoundTest, AClipThatPlayedOncePlaysAgainOnlyWhenToldTo) {
     music->stop();
+    for (int i = 0; i < 3; ++i) {   // the sound has followed the running scene for a while
+        e.runFrame();
+        loudness();
+    }
     Object& o = createObject("Chime");
     auto& chime = o.addComponent<AudioSource>();
     chime.clip = "pickup";
     chime.play();
-    // A source that comes up in a running scene is found within a third of a second.
-    double heard = 0;
-    for (int i = 0; i < 10 && heard == 0; ++i) {
-        e.runFrame();
-        heard = loudness();
-    }
-    EXPECT_GT(heard, 0.01);
+    // A source that comes up in a running scene sounds in the very next block.
+    e.runFrame();
+    EXPECT_GT(loudness(), 0.01);
     for (int i = 0; i < 5; ++i) {   // it has played out; its source still says playing
         e.runFrame();
         loudness();
