@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/session.h"
+#include "bench_profile.h"
 #include "driving/car_drifting.h"
 #include "driving/ghost_car.h"
 #include "driving/ghost_file.h"
@@ -18,19 +19,6 @@
 #include "store/sqlite_store.h"
 
 namespace {
-
-struct BenchProfile {
-    std::filesystem::path dir;
-    BenchProfile() {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("torvaline-bench-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-    }
-    ~BenchProfile() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
 
 std::unique_ptr<app::GameSession> startIn(const std::filesystem::path& dir) {
     app::SessionOptions o = app::offlineOptions(dir);

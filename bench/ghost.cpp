@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/session.h"
+#include "bench_profile.h"
 #include "driving/car_drifting.h"
 #include "driving/ghost_car.h"
 #include "driving/ghost_file.h"
@@ -27,22 +28,9 @@ GhostRecording hundredSeconds() {
     return run;
 }
 
-struct Profile {
-    std::filesystem::path dir;
-    Profile() {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("torvaline-bench-ghost-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-    }
-    ~Profile() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
 // The two ghost components' work of one frame, the run's clock moved on a frame each time.
 void BM_GhostShareOfAFrame(benchmark::State& state) {
-    Profile profile;
+    BenchProfile profile("torvaline-bench-ghost-");
     {
         std::ofstream f(profile.dir / "DriftArena.ghost", std::ios::binary);
         f << ghostfile::encode(hundredSeconds());

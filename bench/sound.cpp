@@ -8,24 +8,12 @@
 #include <random>
 
 #include "app/session.h"
+#include "bench_profile.h"
 #include "engine/engine.h"
 #include "platform/traffic.h"
 #include "sound/scene_sound.h"
 
 namespace {
-
-struct BenchProfile {
-    std::filesystem::path dir;
-    BenchProfile() {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("torvaline-bench-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-    }
-    ~BenchProfile() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
 
 constexpr int kRate = 48000, kBlock = 480;   // 10 ms
 
