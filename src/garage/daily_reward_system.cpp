@@ -46,16 +46,6 @@ void dailyRewardSystem::LoadDate() {
     }
     if (!store.hasKey(keys::LastGiftDateTime)) return;
     const std::string text = store.getString(keys::LastGiftDateTime);
-    // A reward taken today or yesterday (the usual case) is known by its text, without the date
-    // parser, whose first use costs more than the rest of the garage's start.
-    const tv::LocalDateTime today = tv::dateOnly(tv::clockNow());
-    for (int back = 0; back <= 1 && !text.empty(); ++back) {
-        const tv::LocalDateTime day = tv::addDays(today, -back);
-        if (text == tv::formatLongDate(day)) {
-            lastGiftDateTime = day;
-            return;
-        }
-    }
     if (auto parsed = tv::parseLongDate(text)) {
         lastGiftDateTime = *parsed;
     } else {

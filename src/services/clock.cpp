@@ -214,6 +214,13 @@ std::string formatLongDate(const LocalDateTime& t) {
 std::optional<LocalDateTime> parseLongDate(std::string_view text) {
     text = trim(text);
     if (text.empty()) return std::nullopt;
+    // Today's or yesterday's date (what is stored most often) is known by its text, without
+    // the parser, whose first use costs more than the rest of the garage's start.
+    const LocalDateTime today = dateOnly(clockNow());
+    for (int back = 0; back <= 1; ++back) {
+        const LocalDateTime day = addDays(today, -back);
+        if (text == formatLongDate(day)) return day;
+    }
     auto& c = deviceClock();
     std::lock_guard lock(c.mutex);
     icu::DateFormat* format = c.format();
