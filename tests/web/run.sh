@@ -21,4 +21,5 @@ have=$(sed -n 's/^ *"version": "\([^"]*\)".*/\1/p' node_modules/playwright-core/
 if [ "$want" != "$have" ]; then
   npm ci --no-audit --no-fund --prefer-offline
 fi
-TORVALINE_WEB_SITE="$site" exec node --test --test-concurrency=1 game.test.mjs
+# Every *.test.mjs beside this script, one file at a time (each starts its own browsers).
+TORVALINE_WEB_SITE="$site" exec node --test --test-concurrency=1 ./*.test.mjs
