@@ -78,14 +78,16 @@ export function removeDir(dir) {
   rmSync(dir, { recursive: true, force: true });
 }
 
-// A phone browser on its own profile folder (the same folder again is the same browser restarted).
+// A phone browser on its own profile folder (the same folder again is the same browser restarted);
+// `extraArgs` are more command-line flags after the ones above.
 export async function launchPhone(profileDir, options = {}) {
+  const { extraArgs = [], ...rest } = options;
   return chromium.launchPersistentContext(profileDir, {
     executablePath: chromiumPath(),
     headless: true,
-    args: ARGS,
+    args: [...ARGS, ...extraArgs],
     ...phone,
-    ...options,
+    ...rest,
   });
 }
 

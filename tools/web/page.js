@@ -2,7 +2,7 @@
 // tab plays on the same profile (Web Locks, else a broadcast question), mounts the profile
 // folder on IndexedDB and reads it in before the game starts, syncs it after each batch of
 // writes and when the page is hidden or closed, and hands `?script=NAME` to the console
-// (and `?set=PATH=VALUE` to the configuration).
+// (and `?set=PATH=VALUE` to the configuration) on a page served from loopback only.
 "use strict";
 (function () {
   // The page's own sentences, in the page's language among English, German and Turkish.
@@ -88,9 +88,21 @@
     });
   }
 
+  // ?script= and ?set= steer the game from its address: the tests and benchmarks use them on a
+  // page served from this machine. Anywhere else a link is outside input (it could point the
+  // promotion panel or the network probe at another site, or script a purchase): both ignored.
+  const LOOPBACK = ["127.0.0.1", "localhost", "[::1]"];
+  const pageParameters = (() => {
+    const all = new URLSearchParams(location.search);
+    if (LOOPBACK.includes(location.hostname)) return all;
+    if (all.has("script") || all.has("set"))
+      console.warn("page: ?script= and ?set= are ignored on a page not served from this machine (" + location.host + ")");
+    return new URLSearchParams();
+  })();
+
   // ?script=NAME: a console script from this page's own origin.
   async function consoleScript() {
-    const name = new URLSearchParams(location.search).get("script");
+    const name = pageParameters.get("script");
     if (!name) return null;
     const url = new URL(name, location.href);
     if (url.origin !== location.origin) {
@@ -163,7 +175,7 @@
     const args = ["--profile", "/profile"];
     if (script !== null) args.push("--script", "/console.tvs");
     // ?set=PATH=VALUE (again for more): one configuration value, as the command line's --set.
-    for (const value of new URLSearchParams(location.search).getAll("set")) args.push("--set", value);
+    for (const value of pageParameters.getAll("set")) args.push("--set", value);
     let keeping = true;        // the profile goes to IndexedDB
     let syncing = false, again = false;
     function sync() {
