@@ -65,7 +65,7 @@ const Entry kLabels[] = {
 const char* const kDays[7][3] = {
     {"İlk Gün", "Erster Tag", "First Day"},
     {"İkinci Gün", "Zweiter Tag", "Second Day"},
-    {"Üçüncü Gün", "Dritter Tag", "Thirth Day"},
+    {"Üçüncü Gün", "Dritter Tag", "Third Day"},
     {"Dördüncü Gün", "Vierter Tag", "Fourth Day"},
     {"Beşinci Gün", "Fünfter Tag", "Fifth Day"},
     {"Altıncı Gün", "Sechster Tag", "Sixth Day"},
