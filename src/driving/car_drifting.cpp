@@ -133,6 +133,8 @@ void CarDrifting::gameOverControl() {
     } else if (!isGameOver) {
         tv::store().setInt(keys::Block, 1);
         creditRun();
+        // The dashboard's last total is the score the game-over panel shows.
+        setText(totalPointText, points + std::to_string(ceilOf(totalDriftPoint)));
         time = 0.0f;
         isGameOver = true;
         if (carControllerScript) tv::VehicleCustomization::setShowroomMode(*carControllerScript, true);

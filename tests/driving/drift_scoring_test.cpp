@@ -161,6 +161,7 @@ TEST(DriftScoring, ADriftInProgressAtTheBellIsPaidAsThePanelShowsIt) {
     ASSERT_TRUE(a.shown("Canvas_GameOver"));
     EXPECT_EQ(a.text("Text_MoneyEarned"), std::to_string(paid));
     EXPECT_EQ(a.text("Text_Score"), std::to_string(static_cast<long>(std::ceil(100.0f + current))));
+    EXPECT_EQ(a.text("TotalPoint_Text"), "Points : " + a.text("Text_Score"));   // the dashboard's last total
     EXPECT_EQ(a.store().getInt("Money") - money, paid);
     EXPECT_FALSE(a.shown("CurrentPoint_Text"));
 }
