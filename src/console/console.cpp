@@ -602,6 +602,21 @@ struct ConsoleHandlers {
             error = "expected text of " + w[2] + " " + w[3] + " \"" + w[4] + "\", found \"" + t->text + "\"";
             return false;
         }
+        if (what == "sprite") {
+            if (w.size() != 5 || (w[3] != "==" && w[3] != "!=")) {
+                error = "usage: expect sprite NAME == \"SPRITE\"";
+                return false;
+            }
+            Object* o = lookup(c.engine_, w[2], false);
+            Image* image = o ? o->getComponent<Image>() : nullptr;
+            if (!image) {
+                error = o ? "\"" + w[2] + "\" has no image" : describe(w[2]);
+                return false;
+            }
+            if ((image->sprite == w[4]) == (w[3] == "==")) return true;
+            error = "expected sprite of " + w[2] + " " + w[3] + " \"" + w[4] + "\", found \"" + image->sprite + "\"";
+            return false;
+        }
         if (what == "shown" || what == "hidden") {
             if (!need(3, "expect shown|hidden NAME")) return false;
             Object* o = lookup(c.engine_, w[2], false);
@@ -796,8 +811,8 @@ const std::vector<ConsoleCommand>& consoleCommands() {
         {"pick-colour", "R G B A", "pick a colour in the shown colour picker (channels 0..1)", 4, 4, &H::pickColour},
         {"clock", "+Nd | clock YYYY-MM-DDTHH:MM:SS", "move the device clock on (d, h, m or s) or set it", 1, 1, &H::clock},
         {"set", "store KEY VALUE", "store an integer, a decimal number (with a point) or a quoted text", 3, 3, &H::set},
-        {"expect", "store|text|shown|hidden|absent|interactable|not-interactable|scene ...",
-         "check the store (KEY OP VALUE or KEY absent), a text, an object or the scene; fails the script otherwise", 2, 4, &H::expect},
+        {"expect", "store|text|sprite|shown|hidden|absent|interactable|not-interactable|scene ...",
+         "check the store (KEY OP VALUE or KEY absent), a text, an image's sprite, an object or the scene; fails the script otherwise", 2, 4, &H::expect},
         {"print", "store|text|shown|position|rect NAME | print scene | print engine",
          "print a stored value, a text, shown or hidden, a position, a shown element's rectangle in window pixels "
          "(X Y W H), the scene, or the player car's RPM GEAR THROTTLE SECONDS", 1, 2, &H::print},

@@ -99,9 +99,13 @@ void PauseMenu::Restart() { leaveTo(tv::loadedSceneName()); }
 void PauseMenu::ReturnMenu() { leaveTo("Garage"); }
 
 void PauseMenu::applyScheme(int row) {
+    tv::vehicleSettings().steerByTilt = kSchemes[row].tilt;
+    tv::vehicleSettings().steerByWheel = kSchemes[row].wheel;
+    showScheme(row);
+}
+
+void PauseMenu::showScheme(int row) {
     const SchemeRow& r = kSchemes[row];
-    tv::vehicleSettings().steerByTilt = r.tilt;
-    tv::vehicleSettings().steerByWheel = r.wheel;
     auto sprite = [this](const tv::Ref<tv::Image>& image, int element) {
         if (image && element < static_cast<int>(controlSprites.size()))
             image->sprite = controlSprites[static_cast<size_t>(element)];
@@ -112,8 +116,15 @@ void PauseMenu::applyScheme(int row) {
 }
 
 void PauseMenu::Control(const std::string& controlType) {
+    bool known = false;
     for (int row = 0; row < 3; ++row)
-        if (controlType == kSchemes[row].controlType) applyScheme(row);
+        if (controlType == kSchemes[row].controlType) {
+            applyScheme(row);
+            known = true;
+        }
+    // No scheme chosen yet (or an unknown one): the buttons show the steering in use, tilt over the wheel.
+    const tv::VehicleSettings& s = tv::vehicleSettings();
+    if (!known) showScheme(s.steerByTilt ? 2 : s.steerByWheel ? 0 : 1);
     tv::store().setString(keys::ControlType, controlType);
 }
 

@@ -43,6 +43,7 @@ public:
 
 private:
     void applyScheme(int row);                ///< 0 steering wheel, 1 buttons, 2 tilt
+    void showScheme(int row);                 ///< the three buttons' images of a row, flags untouched
     void leaveTo(const std::string& scene);
     CarDrifting* driftRun() const;            ///< the player car's drift scoring, in the arenas
     bool driftRunOver() const;                ///< the arena's clock has run out

@@ -22,3 +22,8 @@ inline const ControlScheme* controlScheme(std::string_view type) {
         if (row.type == type) return &row;
     return nullptr;
 }
+
+/// The row of the steering the flags give: tilt over the wheel, the buttons when neither is set.
+inline const ControlScheme& controlSchemeInUse(bool steerByTilt, bool steerByWheel) {
+    return *controlScheme(steerByTilt ? "Tilt" : steerByWheel ? "Steering Wheel" : "Buttons");
+}

@@ -230,17 +230,21 @@ void MenuScript::Options() {
 }
 
 void MenuScript::Control(const std::string& controlType) {
-    if (const ControlScheme* row = controlScheme(controlType)) {
-        tv::VehicleSettings& settings = vehicleSettings();
+    tv::VehicleSettings& settings = vehicleSettings();
+    const ControlScheme* row = controlScheme(controlType);
+    if (row) {
         settings.steerByTilt = row->steerByTilt;
         settings.steerByWheel = row->steerByWheel;
-        auto sprite = [this](const tv::Ref<tv::Image>& image, int index) {
-            if (image && index < static_cast<int>(controlSprites.size())) image->sprite = controlSprites[static_cast<size_t>(index)];
-        };
-        sprite(tiltControl, row->tiltImage);
-        sprite(steeringWheelControl, row->wheelImage);
-        sprite(buttonControl, row->buttonsImage);
+    } else {
+        // No scheme chosen yet (or an unknown one): the buttons show the steering in use.
+        row = &controlSchemeInUse(settings.steerByTilt, settings.steerByWheel);
     }
+    auto sprite = [this](const tv::Ref<tv::Image>& image, int index) {
+        if (image && index < static_cast<int>(controlSprites.size())) image->sprite = controlSprites[static_cast<size_t>(index)];
+    };
+    sprite(tiltControl, row->tiltImage);
+    sprite(steeringWheelControl, row->wheelImage);
+    sprite(buttonControl, row->buttonsImage);
     tv::store().setString(keys::ControlType, controlType);
 }
 

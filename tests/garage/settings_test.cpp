@@ -144,8 +144,8 @@ TEST_F(GarageTest, InTheGarageTheSettingsCheckerTakesKeyboardInputAndLeavesGears
 struct SchemeCase {
     const char* button;       // nullptr: the handler with the text below
     const char* type;
-    bool tilt, wheel;
-    const char* tiltSprite;   // nullptr: images unchanged
+    bool tilt, wheel;         // the flags after it (both set before)
+    const char* tiltSprite;   // the images after it
     const char* wheelSprite;
     const char* buttonsSprite;
 };
@@ -158,15 +158,9 @@ TEST_P(ControlSchemes, SetSteeringFlagsAndButtonImagesAndStoreTheString) {
     tv::VehicleSettings& settings = tv::vehicleSettings();
     settings.steerByTilt = true;
     settings.steerByWheel = true;
-    const std::string tiltBefore = component<tv::Image>("Button_Control_Tilt").sprite;
     if (c.button) press(c.button);
     else menu().Control(c.type);
     EXPECT_EQ(store().getString("ControlType"), c.type);
-    if (!c.tiltSprite) {
-        EXPECT_TRUE(settings.steerByTilt && settings.steerByWheel);
-        EXPECT_EQ(component<tv::Image>("Button_Control_Tilt").sprite, tiltBefore);
-        return;
-    }
     EXPECT_EQ(settings.steerByTilt, c.tilt);
     EXPECT_EQ(settings.steerByWheel, c.wheel);
     EXPECT_EQ(component<tv::Image>("Button_Control_Tilt").sprite, c.tiltSprite);
@@ -182,8 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "control_buttons"},
         SchemeCase{"Button_Control_Buttons", "Buttons", false, false, "control_tilt", "control_wheel",
                    "control_buttons_selected"},
-        SchemeCase{nullptr, "tilt", false, false, nullptr, nullptr, nullptr},
-        SchemeCase{nullptr, "Joystick", false, false, nullptr, nullptr, nullptr}));
+        // any other string keeps the flags, and the images show the steering they give (tilt wins)
+        SchemeCase{nullptr, "tilt", true, true, "control_tilt_selected", "control_wheel", "control_buttons"},
+        SchemeCase{nullptr, "Joystick", true, true, "control_tilt_selected", "control_wheel", "control_buttons"},
+        SchemeCase{nullptr, "", true, true, "control_tilt_selected", "control_wheel", "control_buttons"}));
 
 TEST_F(GarageTest, TheStoredSchemeIsAppliedWhenTheGarageOpens) {
     profile_.prepare([](tv::SqliteStore& s) { s.setString("ControlType", "Buttons"); });
