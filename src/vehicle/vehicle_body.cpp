@@ -249,7 +249,7 @@ void VehicleBody::preStep(float dt) {
     float driveThrottle = drivePedal;
     if (gear_ < 0) {
         // Reverse gear: the engine eases off towards the reversing limit.
-        const float over = (-fr.vLong * 3.6f - (tuning_.reverseTopSpeed - 4.0f)) / 4.0f;
+        const float over = (-fr.vLong * 3.6f - (tuning_.reverseTopSpeed - tuning_.reverseEase)) / tuning_.reverseEase;
         driveThrottle *= clampf(1.0f - over, 0.0f, 1.0f);
     }
     for (float& b : escBrake_) b = 0.0f;
@@ -282,17 +282,17 @@ void VehicleBody::updateSteering(float dt, float driveThrottle) {
         const float a = std::fabs(beta);
         const float ease = clampf((a - t.driftBandLow) / (t.driftBandHigh - t.driftBandLow), 0.0f, 1.0f);
         target *= 1.0f - ease;
-        target += beta * clampf((a - t.driftBandHigh) / 10.0f, 0.0f, 1.0f);
+        target += beta * clampf((a - t.driftBandHigh) / t.driftSteerSpan, 0.0f, 1.0f);
     }
-    if (aids.steeringAssist && fr.speed > 5.0f && fr.vLong > 0.0f) {
+    if (aids.steeringAssist && fr.speed > t.assistMinSpeed && fr.vLong > 0.0f) {
         // Once the tail slides: less steering into the turn and automatic counter-steer;
         // always: keep the front tyres at their peak instead of ploughing on.
-        const float slide = clampf((std::fabs(beta) - 3.0f) / 12.0f, 0.0f, 1.0f);
+        const float slide = clampf((std::fabs(beta) - t.assistSlideStart) / t.assistSlideSpan, 0.0f, 1.0f);
         if (steerIn * beta < 0.0f) target *= 1.0f - slide;
-        target += 0.9f * beta * slide;
+        target += t.assistCounterSteer * beta * slide;
         const btVector3 frontVel = chassis_->getVelocityInLocalPoint(fr.fwd * t.frontAxleZ);
         const float frontAngle = std::atan2(frontVel.dot(fr.right), frontVel.dot(fr.fwd)) / kDeg;
-        const float peak = 1.15f * t.frontTyre.peakSlipAngle;
+        const float peak = t.assistFrontPeak * t.frontTyre.peakSlipAngle;
         target = clampf(target, frontAngle - peak, frontAngle + peak);
     }
     target = clampf(target, -t.maxLock, t.maxLock) * kDeg;
@@ -378,24 +378,24 @@ float VehicleBody::updateDrivetrain(float dt, float throttle) {
 void VehicleBody::applyStabilityControl(float& throttle) {
     const VehicleTuning& t = tuning_;
     const Frame fr = frameOf(*chassis_);
-    if (fr.speed < 5.0f || fr.vLong <= 0.0f || wheelsOnGround_ < 3) return;
+    if (fr.speed < t.escMinSpeed || fr.vLong <= 0.0f || wheelsOnGround_ < 3) return;
     const float yawRate = chassis_->getAngularVelocity().dot(fr.up);
     const float wheelbase = t.frontAxleZ - t.rearAxleZ;
     float wanted = fr.vLong * std::tan(steer_) / wheelbase;
-    const float most = 0.85f * t.rearGrip * kGravity / fr.speed;
+    const float most = t.escYawGripShare * t.rearGrip * kGravity / fr.speed;
     wanted = clampf(wanted, -most, most);
     const float excess = yawRate - wanted;
     // Oversteer: the car turns faster than the steering asks, in its own direction.
-    if (std::fabs(excess) < 0.06f || excess * yawRate <= 0.0f) return;
-    const float amount = std::fabs(excess) - 0.06f;
-    throttle *= clampf(1.0f - 3.0f * amount, 0.3f, 1.0f);
+    if (std::fabs(excess) < t.escYawDeadband || excess * yawRate <= 0.0f) return;
+    const float amount = std::fabs(excess) - t.escYawDeadband;
+    throttle *= clampf(1.0f - t.escThrottleCut * amount, t.escMinThrottle, 1.0f);
     // Brake the front wheel whose braking force turns the car against the excess.
     const btTransform& tr = chassis_->getWorldTransform();
     for (int i = 0; i < 2; ++i) {
         const WheelState& w = wheels_[static_cast<size_t>(i)];
         const btVector3 dir = fr.fwd * std::cos(steer_) + fr.right * std::sin(steer_);
         const float torque = (tr.getBasis() * w.hardpoint).cross(-dir).dot(fr.up);
-        if (torque * excess < 0.0f) escBrake_[i] = std::min(2500.0f, 9000.0f * amount);
+        if (torque * excess < 0.0f) escBrake_[i] = std::min(t.escMaxBrake, t.escBrakePerYawRate * amount);
     }
 }
 
@@ -403,7 +403,7 @@ void VehicleBody::updateTyres(float dt, float axleTorque, float brakePedal, floa
     const VehicleTuning& t = tuning_;
     const Frame fr = frameOf(*chassis_);
     const float r = t.wheelRadius;
-    const float massShare = 0.9f * t.mass / 4.0f;
+    const float massShare = t.tyreStopShare * t.mass / 4.0f;
     const float cosS = std::cos(steer_), sinS = std::sin(steer_);
     for (int i = 0; i < 4; ++i) {
         WheelState& w = wheels_[static_cast<size_t>(i)];
@@ -460,9 +460,9 @@ void VehicleBody::updateTyres(float dt, float axleTorque, float brakePedal, floa
         }
         const float db = dt * brakeT / inertia;
         float omega = std::fabs(w1) <= db ? 0.0f : w1 - signf(w1) * db;
-        if (aids.antiLockBrakes && brakePedal > 0.0f && std::fabs(vx) > 2.0f) {
+        if (aids.antiLockBrakes && brakePedal > 0.0f && std::fabs(vx) > t.absMinSpeed) {
             // Let off the brake just enough to hold the slip below the peak.
-            const float floorOmega = (vx - signf(vx) * 0.8f * curve.peakSlipRatio * d) / r;
+            const float floorOmega = (vx - signf(vx) * t.absSlipShare * curve.peakSlipRatio * d) / r;
             if (vx > 0.0f && omega < floorOmega) omega = std::min(w1, floorOmega);
             if (vx < 0.0f && omega > floorOmega) omega = std::max(w1, floorOmega);
             if (db > 0.0f) w.absFactor = clampf(std::fabs(w1 - omega) / db, 0.0f, 1.0f);
@@ -500,7 +500,8 @@ void VehicleBody::applyDriftAssist(float dt, float throttle) {
     haveSlip_ = fr.speed > kMinSlipSpeed;
     if (!t.driftAssist) return;
     const float a = std::fabs(beta);
-    if (throttle < 0.3f || fr.speed < t.driftMinSpeed || wheelsOnGround_ < 3 || a < 8.0f * kDeg || fr.vLong <= 0.0f)
+    if (throttle < t.driftMinThrottle || fr.speed < t.driftMinSpeed || wheelsOnGround_ < 3 || a < t.driftMinSlip * kDeg ||
+        fr.vLong <= 0.0f)
         return;
     // Outside the band a spring turns the car back into it; inside only the damper acts,
     // which takes the knife-edge out of a held slide.
@@ -532,10 +533,9 @@ void VehicleBody::postStep(float dt) {
     if (aids.tractionControl) {
         const float spin = std::max(wheels_[2].contact ? wheels_[2].slipRatio * driveDirection : 0.0f,
                                     wheels_[3].contact ? wheels_[3].slipRatio * driveDirection : 0.0f);
-        if (spin > 0.10f) target = std::max(0.1f, 1.0f - (spin - 0.10f) * 6.0f);
+        if (spin > t.tcSlipStart) target = std::max(t.tcMinEngine, 1.0f - (spin - t.tcSlipStart) * t.tcCutPerSlip);
     }
-    tcFactor_ = moveTowards(tcFactor_, target, (target < tcFactor_ ? 20.0f : 4.0f) * dt);
-    (void)t;
+    tcFactor_ = moveTowards(tcFactor_, target, (target < tcFactor_ ? t.tcCutRate : t.tcRestoreRate) * dt);
 }
 
 // [SECTION] state and utilities

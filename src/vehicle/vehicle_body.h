@@ -44,6 +44,9 @@ struct VehicleTuning {
     float rollingResistance = 0.012f; ///< of the wheel's load
     float tractionAssistGrip = 0.8f;  ///< extra rear grip at full throttle from a standstill (the aid)
     float tractionAssistSpeed = 30.0f; ///< m/s at which that extra grip has faded out
+    /// Share of a quarter of the mass whose sliding a tyre may stop within one step: the
+    /// force cap that keeps a crawling car from overshooting; below 1 as the load moves.
+    float tyreStopShare = 0.9f;
 
     // Engine and gearbox (rear-wheel drive).
     float idleRpm = 900.0f, redlineRpm = 7000.0f, launchRpm = 3200.0f;
@@ -59,6 +62,7 @@ struct VehicleTuning {
     float frontBrakeTorque = 2500.0f, rearBrakeTorque = 1400.0f;   ///< per wheel
     float reverseDelay = 0.3f;        ///< seconds stopped with the brake held before reverse engages
     float reverseTopSpeed = 30.0f;    ///< km/h, the engine lets off beyond it
+    float reverseEase = 4.0f;         ///< km/h either side of that over which it lets off, for no jerk
     float handbrakeTorque = 3200.0f;  ///< per rear wheel
     float handbrakeGrip = 0.65f;      ///< rear grip while the handbrake is fully on
 
@@ -72,13 +76,43 @@ struct VehicleTuning {
     // Air.
     float dragCoefficient = 0.40f;    ///< N per (m/s)^2
 
+    // Stability control (an aid): against oversteer, less throttle and the outer front brake.
+    float escMinSpeed = 5.0f;          ///< m/s; slower, the yaw rate tells nothing worth acting on
+    float escYawGripShare = 0.85f;     ///< of the rear grip: the most yaw rate the steering may ask for
+    float escYawDeadband = 0.06f;      ///< rad/s the car may turn faster than asked before the aid acts
+    float escThrottleCut = 3.0f;       ///< throttle share taken per rad/s beyond the dead band
+    float escMinThrottle = 0.3f;       ///< throttle share the aid always leaves (it never stops the drive)
+    float escBrakePerYawRate = 9000.0f; ///< front-brake torque per rad/s beyond the dead band, not by mass
+    float escMaxBrake = 2500.0f;       ///< most front-brake torque the aid adds, about a full brake's
+
+    // Steering assist (an aid): less steering into a slide, counter-steer, fronts at their peak.
+    float assistMinSpeed = 5.0f;       ///< m/s from which it acts
+    float assistSlideStart = 3.0f;     ///< degrees of slip where it begins to act
+    float assistSlideSpan = 12.0f;     ///< degrees more over which it comes in fully
+    float assistCounterSteer = 0.9f;   ///< counter-steer per degree of slip once fully in (1 would aim along the path)
+    float assistFrontPeak = 1.15f;     ///< front slip angle it allows, as a share of the front tyre's peak
+
+    // Traction control (an aid): cuts the engine while a driven wheel spins.
+    float tcSlipStart = 0.10f;         ///< driven-wheel slip ratio where it begins to cut
+    float tcCutPerSlip = 6.0f;         ///< engine share cut per unit of slip ratio beyond that
+    float tcMinEngine = 0.1f;          ///< engine share always left
+    float tcCutRate = 20.0f;           ///< engine share per second the cut comes in by (fast: the spin grows fast)
+    float tcRestoreRate = 4.0f;        ///< engine share per second it gives back by (slow: no surge)
+
+    // Anti-lock brakes (an aid).
+    float absSlipShare = 0.8f;         ///< slip held under the tyre's peak slip ratio, as a share of it
+    float absMinSpeed = 2.0f;          ///< m/s below which the wheels may lock (the car stops)
+
     // Drift assist (the drift preset): yaw torque keeping the slip angle in a band.
     bool driftAssist = false;
     float driftBandLow = 15.0f, driftBandHigh = 35.0f;
+    float driftSteerSpan = 10.0f;     ///< degrees past the band over which the held front wheels turn to the slide
     float driftSpring = 9000.0f;      ///< N m per radian outside the band
     float driftDamping = 2500.0f;     ///< N m per radian/second of slip-angle change
     float driftMaxTorque = 6000.0f;
     float driftMinSpeed = 6.0f;       ///< m/s
+    float driftMinThrottle = 0.3f;    ///< the assist holds a slide only under at least this throttle
+    float driftMinSlip = 8.0f;        ///< degrees of slip from which it holds the slide
     float driftThrust = 0.0f;         ///< N pushing along the velocity while the assist holds a slow slide
     float driftThrustSpeed = 20.0f;   ///< m/s from which that push is gone (it fades in over the 40% below)
 
