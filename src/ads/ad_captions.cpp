@@ -6,15 +6,18 @@
 #include "platform/store.h"
 #include "platform/time.h"
 #include "profile/keys.h"
+#include "profile/language.h"
 
 std::string watchVideoCaption(std::string_view language) {
-    if (language == "TR") return "5,000 PARA KAZANMAK \n İÇİN VİDEO İZLE!";
-    if (language == "ALM") return "5000 UHR VIDEOS \n GELD VERDIENEN";
-    return "WATCH A VIDEO AND \n GET 5,000 MONEY!";
+    return std::string(profile::byLanguage<std::string_view>(profile::languageOfCode(language),
+                                                             "5,000 PARA KAZANMAK \n İÇİN VİDEO İZLE!",
+                                                             "5000 UHR VIDEOS \n GELD VERDIENEN",
+                                                             "WATCH A VIDEO AND \n GET 5,000 MONEY!"));
 }
 
 std::string adCountdownText(std::string_view language, int secondsLeft) {
-    if (language == "TR") return std::to_string(secondsLeft) + " saniye içinde reklam";
+    if (profile::languageOfCode(language) == profile::Language::Turkish)
+        return std::to_string(secondsLeft) + " saniye içinde reklam";
     return "Ad in .. " + std::to_string(secondsLeft);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "profile/language.h"
+
 namespace tv::front {
 
 namespace {
@@ -32,9 +34,8 @@ float steeringFromTilt(float degrees) {
 }
 
 std::string_view turnYourPhoneSentence(std::string_view language) {
-    if (language == "TR") return "Oynamak için telefonunu yan çevir.";
-    if (language == "ALM") return "Dreh dein Handy quer, um zu spielen.";
-    return "Turn your phone sideways to play.";
+    return profile::byLanguage<std::string_view>(profile::languageOfCode(language), "Oynamak için telefonunu yan çevir.",
+                                                 "Dreh dein Handy quer, um zu spielen.", "Turn your phone sideways to play.");
 }
 
 } // namespace tv::front

@@ -6,12 +6,12 @@
 #include "platform/app.h"
 #include "platform/store.h"
 #include "profile/keys.h"
+#include "profile/language.h"
 #include "profile/stored_int.h"
 
 namespace {
 std::string_view byLanguage(std::string_view turkish, std::string_view german, std::string_view english) {
-    const std::string code = tv::store().getString(keys::Language);
-    return code == "TR" ? turkish : code == "ALM" ? german : english;
+    return profile::byLanguage(profile::storedLanguage(), turkish, german, english);
 }
 std::string_view collectedCaption() { return byLanguage("ALINDI", "EMPFANGEN", "RECEIVED"); }
 

@@ -14,6 +14,7 @@
 #include "platform/store.h"
 #include "platform/time.h"
 #include "profile/keys.h"
+#include "profile/language.h"
 
 // [SECTION] helpers
 
@@ -23,10 +24,9 @@ void setShown(const tv::Ref<tv::Object>& o, bool on) {
 }
 bool isShown(const tv::Ref<tv::Object>& o) { return o && o->isShown(); }
 
-/// A text by the stored language: "TR", then "ALM", else English.
+/// A text by the stored language.
 std::string_view byLanguage(std::string_view turkish, std::string_view german, std::string_view english) {
-    const std::string code = tv::store().getString(keys::Language);
-    return code == "TR" ? turkish : code == "ALM" ? german : english;
+    return profile::byLanguage(profile::storedLanguage(), turkish, german, english);
 }
 
 constexpr std::string_view kTitle = "Torvaline";

@@ -2,6 +2,7 @@
 
 #include "platform/store.h"
 #include "profile/keys.h"
+#include "profile/language.h"
 
 namespace {
 
@@ -73,7 +74,6 @@ const char* const kDays[7][3] = {
 };
 const char* const kCollect[3] = {"ÖDÜLÜ AL", "GEWINNEN", "WIN REWARD"};
 const char* const kSettingsTitle[3] = {"Ayarlar", "Einstellungen", "Settings"};
-const char* const kCodes[3] = {"TR", "ALM", "ENG"};
 
 } // namespace
 
@@ -84,24 +84,20 @@ void languageSystem::onStart() { applyStored(); }
 
 void languageSystem::applyStored() {
     // A missing or unknown code becomes English (and is stored so); a known one is kept.
-    const std::string code = tv::store().getString(keys::Language);
-    if (code == "TR") SetTurkish();
-    else if (code == "ALM") SetGerman();
-    else SetEnglish();
+    apply(profile::storedLanguage());
 }
 
 void languageSystem::changeLanguage(const std::string& language) {
-    if (language == "Turkish") SetTurkish();
-    else if (language == "German") SetGerman();
-    else SetEnglish();
+    apply(profile::languageOfName(language));
 }
 
-void languageSystem::SetTurkish() { apply(0); }
-void languageSystem::SetGerman() { apply(1); }
-void languageSystem::SetEnglish() { apply(2); }
+void languageSystem::SetTurkish() { apply(profile::Language::Turkish); }
+void languageSystem::SetGerman() { apply(profile::Language::German); }
+void languageSystem::SetEnglish() { apply(profile::Language::English); }
 
-void languageSystem::apply(int language) {
-    tv::store().setString(keys::Language, kCodes[language]);
+void languageSystem::apply(profile::Language shown) {
+    tv::store().setString(keys::Language, profile::languageCode(shown));
+    const auto language = static_cast<size_t>(shown);   // the column of the text tables
     for (const Entry& e : kLabels)
         if (tv::Text* t = (this->*e.field).get()) t->text = e.text[language];
     for (size_t i = 0; i < 7 && i < days.size(); ++i)

@@ -7,6 +7,7 @@
 
 #include "platform/object.h"
 #include "platform/ui.h"
+#include "profile/language.h"
 
 class languageSystem : public tv::Component {
 public:
@@ -35,5 +36,5 @@ public:
 
 private:
     void applyStored();          ///< "TR", "ALM", else English (stored as "ENG")
-    void apply(int language);    ///< 0 Turkish, 1 German, 2 English
+    void apply(profile::Language language);   ///< stores its code and writes its texts
 };

@@ -5,6 +5,7 @@
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "profile/keys.h"
+#include "profile/language.h"
 
 struct languageSystemForPause::Texts {
     const char* gamePaused;
@@ -53,18 +54,16 @@ void languageSystemForPause::onStart() { applyStored(); }
 
 void languageSystemForPause::applyStored() {
     // A missing or unknown code becomes English (and is stored so); a known one is kept.
-    const std::string code = tv::store().getString(keys::Language);
-    if (code == "TR") SetTurkish();
-    else if (code == "ALM") SetGerman();
-    else SetEnglish();
+    apply(profile::storedLanguage());
 }
 
-void languageSystemForPause::SetTurkish() { apply("TR", kTurkish); }
-void languageSystemForPause::SetGerman() { apply("ALM", kGerman); }
-void languageSystemForPause::SetEnglish() { apply("ENG", kEnglish); }
+void languageSystemForPause::SetTurkish() { apply(profile::Language::Turkish); }
+void languageSystemForPause::SetGerman() { apply(profile::Language::German); }
+void languageSystemForPause::SetEnglish() { apply(profile::Language::English); }
 
-void languageSystemForPause::apply(const char* code, const Texts& t) {
-    tv::store().setString(keys::Language, code);
+void languageSystemForPause::apply(profile::Language language) {
+    tv::store().setString(keys::Language, profile::languageCode(language));
+    const Texts& t = *profile::byLanguage(language, &kTurkish, &kGerman, &kEnglish);
     put(gamePausedText, t.gamePaused);
     put(resumeTest, t.resume);
     put(restartText, t.restart);

@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/object.h"
 #include "platform/ui.h"
+#include "profile/language.h"
 
 /// Writes one language's texts into the driving scene's fixed labels: the stored language
 /// when created and again before the first frame (a missing or unknown code: English, stored
@@ -35,5 +36,5 @@ public:
 
 private:
     void applyStored();
-    void apply(const char* code, const Texts& texts);
+    void apply(profile::Language language);   ///< stores its code and writes its texts
 };

@@ -6,6 +6,7 @@
 #include "platform/services.h"
 #include "platform/store.h"
 #include "profile/keys.h"
+#include "profile/language.h"
 
 void languageSystemForLoading::onCreate() {
     tv::PreferenceStore& store = tv::store();
@@ -13,17 +14,16 @@ void languageSystemForLoading::onCreate() {
         if (tv::Object* m = tv::findWithTag("Music"))
             if (auto* source = m->getComponent<tv::AudioSource>()) source->pause();
     }
-    auto caption = [this](std::string_view code) {
+    auto caption = [this](profile::Language language) {
         if (!loadingText) return;
-        loadingText->text = code == "TR" ? "Yükleniyor..." : code == "ALM" ? "Laden..." : "Loading...";
+        loadingText->text = profile::byLanguage<std::string_view>(language, "Yükleniyor...", "Laden...", "Loading...");
     };
     if (store.hasKey(keys::Language)) {
-        caption(store.getString(keys::Language));
+        caption(profile::storedLanguage());
     } else {
-        const std::string& system = tv::systemLanguage();
-        std::string code = system == "Turkish" ? "TR" : system == "German" ? "ALM" : "ENG";
-        caption(code);
-        store.setString(keys::Language, code);
+        const profile::Language language = profile::languageOfName(tv::systemLanguage());
+        caption(language);
+        store.setString(keys::Language, profile::languageCode(language));
     }
     invoke(&languageSystemForLoading::loadScene, delaySeconds);
 }
