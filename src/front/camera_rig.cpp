@@ -20,6 +20,15 @@ float CameraRig::speedWidening(float speedKmh) {
     return 14.0f * t * (2.0f - t);
 }
 
+float CameraRig::fieldForShape(float verticalDegrees, float aspect) {
+    // A scene is framed for 16:9; a squarer window (a tablet's 4:3) shows more above and below
+    // instead of cutting off the sides, where the framing keeps things clear of the interface.
+    constexpr float kFramed = 16.0f / 9.0f, kSquarest = 4.0f / 3.0f;
+    if (!(aspect < kFramed)) return verticalDegrees;
+    const float halfTan = std::tan(verticalDegrees * 0.5f * 0.0174532925f) * kFramed / std::max(aspect, kSquarest);
+    return 2.0f * std::atan(halfTan) * 57.2957795f;
+}
+
 void CameraRig::shake(float strength) {
     strength = std::clamp(strength, 0.0f, 1.0f);
     if (strength * kShakeSeconds < shakeStrength_ * shakeLeft_) return;   // a stronger shake is on

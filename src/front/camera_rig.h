@@ -28,6 +28,9 @@ public:
     void shake(float strength);
     /// The chase camera's field of view (degrees) over the scene camera's at a speed (km/h).
     static float speedWidening(float speedKmh);
+    /// The vertical field of view (degrees) a scene camera's field takes on a window of this
+    /// shape (width / height): narrower than 16:9, down to 4:3, it keeps 16:9's horizontal field.
+    static float fieldForShape(float verticalDegrees, float aspect);
     static constexpr float kShakeSeconds = 0.45f;
 
 private:

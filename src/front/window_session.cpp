@@ -452,6 +452,8 @@ void WindowSession::draw(bool advance) {
     gatherScene(engine_, snapshot_, &scene_->models());
     const float dt = advance ? engine_.deltaTime() : 0.0f;
     view_ = rig_.update(snapshot_, dt, engine_.realTime());
+    if (rig_.kind() == ViewKind::SceneCamera && windowHeight_ > 0)
+        view_.fieldOfView = CameraRig::fieldForShape(view_.fieldOfView, static_cast<float>(windowWidth_) / windowHeight_);
     // The shadow map first: the drawing threads draw it while effects, sound and the interface
     // are worked out here (the scene's first shape waits for it).
     scene_->drawShadowMap(snapshot_, view_, renderWidth_, renderHeight_, engine_.graphics);

@@ -79,6 +79,7 @@ public:
 };
 constexpr float kCarYaw = 150.0f;     // the showroom car turns its front three-quarter to the menu
 constexpr float kGarageAim = 1.6f;    // the garage camera aims beside the car, which stands between the arrows
+constexpr float kMenuAimAside = 2.1f; // metres the menu camera aims beside the car, which stands clear of the menu panel
 
 template <class T> tv::Ref<T> ref(T& t) { return tv::Ref<T>(&t); }
 tv::Text* captionOf(tv::Button& b) { return b.object().getComponentInChildren<tv::Text>(true); }
@@ -98,15 +99,20 @@ tv::Object& anchor(std::string name, tv::Vec3 position, tv::Vec3 lookAt) {
 
 void buildShowroom(Garage& g) {
     const tv::Vec3 carSpot{0, 0, 0};
-    const tv::Vec3 look{0, 0.7f, 0};
-    tv::Object& camera = anchor("Main Camera", {4.5f, 1.7f, 6.0f}, look);
+    const tv::Vec3 menuEye{4.5f, 1.7f, 6.0f};
+    // The menu's panel covers the left third of the screen: the camera aims to the left of the
+    // car, so that the car stands in the middle of the part of the view the panel leaves free.
+    const tv::Vec3 onCarTop{0, 0.7f, 0};
+    const tv::Vec3 sight = tv::normalized(onCarTop - menuEye);
+    const tv::Vec3 look = onCarTop + tv::normalized(tv::Vec3{-sight.z, 0, sight.x}) * kMenuAimAside;
+    tv::Object& camera = anchor("Main Camera", menuEye, look);
     camera.addComponent<tv::Camera>().background = {0.12f, 0.12f, 0.14f, 1};
     auto& idle = camera.addComponent<tv::Animation>();
     idle.clip = "menu_idle";
     idle.playOnStart = true;
     g.menu->sceneCamera = &camera;
     g.menu->cameraAnimator = &idle;
-    g.menu->firstCamTransform = &anchor("CamPos_Menu", {4.5f, 1.7f, 6.0f}, look);
+    g.menu->firstCamTransform = &anchor("CamPos_Menu", menuEye, look);
     g.menu->garageCameraTransform = &anchor("CamPos_Garage", {0.8f, 2.0f, 6.8f}, {kGarageAim, 0.7f, 0});
     // The customize views look at the car's tail (spoiler) and rear wheel, in the car's own frame.
     const tv::Quat facing = tv::fromEuler(0, kCarYaw, 0);
