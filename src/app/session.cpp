@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "net/net.h"
 #include "platform/config.h"
+#include "profile/keys.h"
 #include "scenes/scenes.h"
 #include "services/clock_control.h"
 #include "services/services_control.h"
@@ -92,7 +93,8 @@ std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::st
         tv::drainAdEvents(); // reward events of this frame reach the game before its updates
     });
     tv::SqliteStore* store = s->store_.get();
-    engine.endOfFrame.push_back([store] { store->commitFrame(); });
+    store->setDeferredKeys(keys::WritesMayWait);
+    engine.endOfFrame.push_back([store, &engine] { store->endFrame(engine.realTime()); });
     engine.atQuit.push_back([store] {
         tv::drainAdEvents();
         store->flushAtQuit();

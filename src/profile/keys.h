@@ -39,6 +39,12 @@ inline constexpr std::string_view Rewarded = "ödüllü";           ///< int: 1 
 inline constexpr std::string_view Block = "block";                ///< int: 1 = an interstitial is due
 inline constexpr std::string_view AdvertisementCounter = "AdvertisementadvertisementCounter"; ///< int: garage loads since the promotion image
 
+/// The keys whose writes may wait in memory up to a second before they reach the file: they
+/// change in nearly every frame of a drive and little is lost with a second of them (a kill
+/// loses at most the last second's odometer metres). Every other key is written at the end
+/// of the frame that changed it.
+inline constexpr std::string_view WritesMayWait[] = {KMMetres};
+
 /// Paint of a car, stored beside the vehicle package's setup under the car object's name
 /// (float channels 0..1): "<CarName>.BodyR" ... ".BodyA", "<CarName>.SpoilerR" ... ".SpoilerA".
 inline std::string bodyPaint(std::string_view carName, char channel) {

@@ -121,6 +121,20 @@ bool Database::checkIntegrity(bool quick, std::string& problem, int& code) {
 
 std::string Database::message() const { return db_ ? sqlite3_errmsg(db_) : "no connection"; }
 
+int Database::systemError() const {
+    if (!db_) return 0;
+    if (const int recorded = sqlite3_system_errno(db_)) return recorded;
+    int error = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && error) return error;
+    // A failed write of the log leaves its errno only with the log's file.
+    sqlite3_file* journal = nullptr;
+    error = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK && journal &&
+        journal->pMethods && journal->pMethods->xFileControl)
+        journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error;
+}
+
 bool isBusyCode(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;

@@ -60,6 +60,9 @@ public:
     /// holds the first reported problem or the error message.
     bool checkIntegrity(bool quick, std::string& problem, int& code);
     std::string message() const;      ///< the connection's last error message
+    /// The errno behind the last failed system call of the connection: SQLite's own record,
+    /// else that of the database file, else that of its journal or write-ahead log (0: none).
+    int systemError() const;
 
 private:
     sqlite3* db_ = nullptr;

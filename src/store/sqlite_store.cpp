@@ -6,10 +6,24 @@
 // [SECTION] Values
 // [SECTION] Commit, quit flush, last good copy
 //
-// The values live in a ValueTable; the file is profile.db (WAL, synchronous=NORMAL) with one
-// table `prefs(key, type, value)`. The keys changed during a frame are written in one
-// transaction by commitFrame, so a crash loses at most the frame under way. At a clean quit
-// the WAL is checkpointed and profile.last-good.db refreshed through the backup API; it is
+// The values live in a ValueTable; the file is profile.db with one table
+// `prefs(key, type, value)`. The keys changed during a frame are written in one transaction
+// at the frame's end (endFrame), so a crash loses at most the frame under way; the one
+// exception are the keys the program names as deferred (the odometer's metres, which change
+// in nearly every frame of a drive and are worth little each): a frame that changed nothing
+// else leaves them in memory until a frame changes any other key (they go in its
+// transaction), or until the oldest of them has waited kDeferredWait (one second) of frame
+// time, or the quit flush. So a kill loses at most the last second of deferred keys and
+// nothing else, and a frame's changes never reach the file in parts.
+//
+// On the desktop the file is in WAL mode (synchronous=NORMAL) with locking_mode=EXCLUSIVE:
+// the folder lock below already keeps other programs out, so the connection takes its file
+// lock once and keeps it, a commit costs no locking calls and the write-ahead log needs no
+// shared-memory file. In the browser the profile folder is copied file by file into the
+// browser's storage after writes, each changed file whole: there the file keeps a rollback
+// journal (journal_mode=DELETE), which is gone again after each commit, so only profile.db
+// itself (a few pages) changes, not a log that grows to megabytes. At a clean quit the WAL is
+// checkpointed and profile.last-good.db refreshed through the backup API; it is
 // what open() falls back to when profile.db is damaged. A damaged file is never removed:
 // it is renamed to profile.db.damaged-N (with its -wal and -shm side files). Only damage
 // (SQLite finds the file corrupt or not a database) sets a file aside; a full disk, an I/O
@@ -29,6 +43,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -58,6 +73,17 @@ constexpr const char* kSideSuffixes[] = {"-wal", "-shm", "-journal"};
 /// A frame's commit waits at most this long for a lock held by another program; after that
 /// the changes stay pending and the next frame tries again.
 constexpr int kCommitBusyMillis = 10;
+
+#ifdef __EMSCRIPTEN__
+constexpr const char* kJournalMode = "PRAGMA journal_mode=DELETE";
+constexpr const char* kJournalModeName = "delete";
+#else
+constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL";
+constexpr const char* kJournalModeName = "wal";
+#endif
+
+/// Frame time is summed in floats: a wait this much short of the mark counts as reached.
+constexpr double kWaitSlack = 1e-6;
 
 constexpr const char* kTypeInt = "int";
 constexpr const char* kTypeFloat = "float";
@@ -184,7 +210,7 @@ Restore restoreDatabase(const fs::path& source, const fs::path& target) {
                 if (r.code == SQLITE_OK) r.code = copy.queryText("PRAGMA journal_mode=DELETE", mode, r.reason);
                 else r.reason = copy.message();
             }
-            if (r.code != SQLITE_OK) r.systemError = sqlite3_system_errno(copy.get());
+            if (r.code != SQLITE_OK) r.systemError = copy.systemError();
         }
     }
     if (r.code == SQLITE_OK) {
@@ -236,6 +262,8 @@ struct SqliteStore::Impl {
     bool commitFailing = false;  ///< a failure is logged once until a commit succeeds again
     size_t unwritten = 0;        ///< changes the quit flush could not write
     size_t committed = 0;        ///< transactions written since the store opened
+    size_t committedUrgent = 0;  ///< ... of them those holding a change that may not wait
+    std::optional<double> deferredSince;  ///< when the waiting deferred changes were first seen
     int folderLock = -1;         ///< the profile folder, opened and flock-ed for the store's life
 
     ~Impl() {
@@ -266,37 +294,47 @@ struct SqliteStore::Impl {
 
 SqliteStore::Impl::Attempt SqliteStore::Impl::openFile() {
     Attempt attempt;
-    // Side files this attempt creates go again when it fails (they hold nothing yet).
+    // Side files this attempt creates go again when it fails: a log it created holds at most
+    // the table of a fresh profile and the trial write below, never a value.
     const fs::path wal = withSuffix(file, "-wal"), shm = withSuffix(file, "-shm");
     const bool hadWal = pathExists(wal), hadShm = pathExists(shm);
     auto fail = [&](int code, std::string reason) {
         attempt.code = code;
-        if (db) attempt.systemError = sqlite3_system_errno(db.get());
+        if (db) attempt.systemError = db.systemError();
         attempt.reason = std::move(reason);
         begin = {}, commit = {}, rollback = {}, upsert = {}, removeAll = {};
         db.close();
         std::error_code ec;
-        if (!hadWal && pathExists(wal) && fs::file_size(wal, ec) == 0 && !ec) {
+        if (!hadWal && pathExists(wal)) {
             fs::remove(wal, ec);
             if (!hadShm) fs::remove(shm, ec);
         }
         return attempt;
     };
 
-    std::string error;
+    std::string error, text;
     int code = db.open(file, false, error);
     if (code != SQLITE_OK) return fail(code, error);
+#ifndef __EMSCRIPTEN__
+    // Before the first read, so that the write-ahead log never uses a shared-memory file.
+    if ((code = db.queryText("PRAGMA locking_mode=EXCLUSIVE", text, error)) != SQLITE_OK) return fail(code, error);
+#endif
     // SQLite falls back to reading a file it may not write; a profile must take the changes.
     if (sqlite3_db_readonly(db.get(), "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
     if (!db.checkIntegrity(false, error, code)) return fail(code, error);
 
-    std::string text;
-    if ((code = db.queryText("PRAGMA journal_mode=WAL", text, error)) != SQLITE_OK) return fail(code, error);
-    if (text != "wal") return fail(SQLITE_CANTOPEN, "the write-ahead log cannot be set up");
+    if ((code = db.queryText(kJournalMode, text, error)) != SQLITE_OK) return fail(code, error);
+    if (text != kJournalModeName) return fail(SQLITE_CANTOPEN, "the journal mode cannot be set up");
     if ((code = db.exec("PRAGMA synchronous=NORMAL;"
                         "CREATE TABLE IF NOT EXISTS prefs ("
                         " key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID;",
                         error)) != SQLITE_OK)
+        return fail(code, error);
+    // A trial write, so that a profile that cannot take a commit (a full disk, a file-size
+    // limit) stops the start instead of the first frame's changes: the header's user version
+    // written as it is, which changes no value and no byte of the file.
+    if ((code = db.queryText("PRAGMA user_version", text, error)) != SQLITE_OK ||
+        (code = db.exec("PRAGMA user_version=" + std::to_string(std::atoi(text.c_str())), error)) != SQLITE_OK)
         return fail(code, error);
 
     sqlite3* handle = db.get();
@@ -582,6 +620,8 @@ bool SqliteStore::Impl::commitLocked() {
     if (run()) {
         commitFailing = false;
         ++committed;
+        if (batch.urgent) ++committedUrgent;
+        deferredSince.reset();
         return true;
     }
     const std::string reason = db.message();
@@ -596,6 +636,31 @@ bool SqliteStore::Impl::commitLocked() {
 size_t SqliteStore::committedBatches() const {
     std::lock_guard lock(impl_->dbMutex);
     return impl_->committed;
+}
+
+size_t SqliteStore::committedUrgentBatches() const {
+    std::lock_guard lock(impl_->dbMutex);
+    return impl_->committedUrgent;
+}
+
+void SqliteStore::setDeferredKeys(std::span<const std::string_view> keys) {
+    impl_->values.setDeferredKeys(std::vector<std::string>(keys.begin(), keys.end()));
+}
+
+void SqliteStore::endFrame(double realSeconds) {
+    std::lock_guard lock(impl_->dbMutex);
+    switch (impl_->values.pending()) {
+    case store_internal::Pending::Nothing:
+        impl_->deferredSince.reset();
+        return;
+    case store_internal::Pending::OnlyDeferred:
+        if (!impl_->deferredSince) impl_->deferredSince = realSeconds;
+        if (realSeconds - *impl_->deferredSince < kDeferredWait - kWaitSlack) return;
+        break;
+    case store_internal::Pending::Urgent:
+        break;
+    }
+    impl_->commitLocked();
 }
 
 void SqliteStore::commitFrame() {

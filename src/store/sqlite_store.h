@@ -1,10 +1,13 @@
-// PreferenceStore on SQLite: in-memory reads, one transaction per frame, recovery of a
-// damaged file and a last good copy taken at each clean quit.
+// PreferenceStore on SQLite: in-memory reads, one transaction per frame (keys named as
+// deferred may wait up to a second), recovery of a damaged file and a last good copy taken
+// at each clean quit.
 #pragma once
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -39,12 +42,22 @@ public:
     bool hasKey(std::string_view key) const override;
     void deleteAll() override;
 
-    void commitFrame();                       ///< writes this frame's changes in one transaction
+    /// How long a change to a deferred key may wait in memory, in seconds of unscaled frame time.
+    static constexpr double kDeferredWait = 1.0;
+    /// Keys whose changes may wait (replaces the earlier list): a frame that changed only such
+    /// keys is written with the next frame that changes any other key, or once the oldest of
+    /// its changes has waited kDeferredWait; a kill then loses at most that much of them.
+    void setDeferredKeys(std::span<const std::string_view> keys);
+    /// The end of a frame at `realSeconds` of unscaled frame time: its changes in one
+    /// transaction, unless they are only deferred ones that have not waited long enough.
+    void endFrame(double realSeconds);
+    void commitFrame();                       ///< writes every pending change in one transaction, now
     void flushAtQuit();                       ///< commit, full checkpoint, refresh the last good copy
     std::vector<StoreEntry> entries() const;  ///< every key, sorted by key
     const std::filesystem::path& file() const; ///< the database file
     size_t unwrittenChanges() const;          ///< changes the quit flush could not write (0 when all are on disk)
     size_t committedBatches() const;          ///< batches of changes written since the store opened
+    size_t committedUrgentBatches() const;    ///< ... of them those with a change to a key that may not wait
 
 private:
     SqliteStore();

@@ -50,14 +50,19 @@ void ValueTable::assign(std::string_view key, Same&& holdsSame, Write&& write) {
     auto found = values_.find(key);
     if (found == values_.end()) {
         found = values_.emplace(std::string(key), Slot{}).first;
+        found->second.deferred = isDeferred(key);
     } else if (holdsSame(found->second.value)) {
         return;
     }
     write(found->second.value);
-    if (!found->second.dirty) {
-        found->second.dirty = true;
-        dirty_.push_back(&*found);
-    }
+    markDirty(*found);
+}
+
+void ValueTable::markDirty(Map::value_type& node) {
+    if (node.second.dirty) return;
+    node.second.dirty = true;
+    dirty_.push_back(&node);
+    if (!node.second.deferred) ++urgentDirty_;
 }
 
 void ValueTable::setInt(std::string_view key, int value) {
@@ -103,12 +108,31 @@ void ValueTable::deleteAll() {
     std::lock_guard lock(mutex_);
     values_.clear();
     dirty_.clear();
+    urgentDirty_ = 0;
     clearPending_ = true;
 }
 
 void ValueTable::load(std::string key, StoredValue value) {
     std::lock_guard lock(mutex_);
-    values_.insert_or_assign(std::move(key), Slot{std::move(value), false});
+    const bool deferred = isDeferred(key);
+    values_.insert_or_assign(std::move(key), Slot{std::move(value), false, deferred});
+}
+
+void ValueTable::setDeferredKeys(const std::vector<std::string>& keys) {
+    std::lock_guard lock(mutex_);
+    deferredKeys_.clear();
+    for (const std::string& key : keys) deferredKeys_.insert(key);
+    urgentDirty_ = 0;
+    for (auto& [key, slot] : values_) {
+        slot.deferred = isDeferred(key);
+        if (slot.dirty && !slot.deferred) ++urgentDirty_;
+    }
+}
+
+Pending ValueTable::pending() const {
+    std::lock_guard lock(mutex_);
+    if (clearPending_ || urgentDirty_ > 0) return Pending::Urgent;
+    return dirty_.empty() ? Pending::Nothing : Pending::OnlyDeferred;
 }
 
 std::vector<StoreEntry> ValueTable::entries() const {
@@ -125,6 +149,7 @@ std::vector<StoreEntry> ValueTable::entries() const {
 bool ValueTable::takeChanges(ChangeBatch& batch) {
     std::lock_guard lock(mutex_);
     batch.clearFirst = clearPending_;
+    batch.urgent = clearPending_ || urgentDirty_ > 0;
     batch.count = dirty_.size();
     if (batch.entries.size() < batch.count) batch.entries.resize(batch.count);
     for (size_t i = 0; i < dirty_.size(); ++i) {
@@ -134,6 +159,7 @@ bool ValueTable::takeChanges(ChangeBatch& batch) {
         slot.dirty = false;
     }
     dirty_.clear();
+    urgentDirty_ = 0;
     clearPending_ = false;
     return !batch.empty();
 }
@@ -145,9 +171,7 @@ void ValueTable::restoreChanges(const ChangeBatch& batch) {
     if (batch.clearFirst) clearPending_ = true;
     for (size_t i = 0; i < batch.count; ++i) {
         const auto found = values_.find(std::string_view(batch.entries[i].key));
-        if (found == values_.end() || found->second.dirty) continue;
-        found->second.dirty = true;
-        dirty_.push_back(&*found);
+        if (found != values_.end()) markDirty(*found);
     }
 }
 

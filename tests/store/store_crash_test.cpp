@@ -1,7 +1,9 @@
 // A game killed at any moment: a child process writes frames until it gets SIGKILL, many
 // times over. After each kill the profile opens without recovery, passes its integrity
-// check and holds exactly the frames up to its counter: whole frames, none half applied,
-// none that was acknowledged lost.
+// check and holds exactly the frames up to one of them: whole frames, none half applied.
+// A key named as deferred is written in every frame, the others only in some: of the frames
+// that were acknowledged, a kill may lose at most the last second's (30 frames') changes of
+// the deferred key and no change of any other key.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -20,17 +22,28 @@ namespace {
 
 constexpr int kRounds = 40;
 constexpr int kClearEvery = 37;  ///< the frames that start with deleteAll
-constexpr int kFlushEvery = 64;  ///< the frames followed by a quit flush (checkpoint and last good copy)
+constexpr int kFlushEvery = 256;  ///< the frames followed by a quit flush (checkpoint and last good copy)
+constexpr double kFrame = 1.0 / 30.0;  ///< the frames' unscaled time
+/// A kill may lose this many acknowledged frames of the deferred key: one second.
+constexpr int kMayLoseFrames = static_cast<int>(SqliteStore::kDeferredWait / kFrame + 0.5);
+constexpr std::string_view kDeferred[] = {"metres"};
+
+/// Frames that change ordinary keys: the first 20 of every 100, and those with a deleteAll.
+/// The others change only the deferred key.
+bool ordinaryFrame(int f) { return f % 100 < 20 || f % kClearEvery == 0; }
 
 /// The writes of frame `f` (from 1). The same code drives the store and the model.
 template <typename Sink>
 void writeFrame(Sink& sink, int f) {
     if (f % kClearEvery == 0) sink.deleteAll();
-    sink.setInt("slot" + std::to_string(f % 16), f);
-    sink.setString("text" + std::to_string(f % 5), "frame " + std::to_string(f) + " of the run");
-    sink.setFloat("real" + std::to_string(f % 3), static_cast<float>(f) * 0.25f);
-    sink.setInt("ödüllü", f % 2);
-    sink.setInt("counter", f);
+    if (ordinaryFrame(f)) {
+        sink.setInt("slot" + std::to_string(f % 16), f);
+        sink.setString("text" + std::to_string(f % 5), "frame " + std::to_string(f) + " of the run");
+        sink.setFloat("real" + std::to_string(f % 3), static_cast<float>(f) * 0.25f);
+        sink.setInt("ödüllü", f % 2);
+        sink.setInt("counter", f);
+    }
+    sink.setInt("metres", f);
 }
 
 /// What the profile must hold after frames 1..k.
@@ -59,12 +72,26 @@ std::vector<std::pair<std::string, StoredValue>> contents(const SqliteStore& sto
     std::string error;
     auto store = SqliteStore::open(folder, error);
     if (!store) _exit(3);
-    for (int f = store->getInt("counter") + 1;; ++f) {
+    store->setDeferredKeys(kDeferred);
+    double now = 0;
+    for (int f = store->getInt("metres") + 1;; ++f) {
         writeFrame(*store, f);
-        store->commitFrame();
+        now += kFrame;
+        store->endFrame(now);
         if (::write(ackFd, &f, sizeof f) != sizeof f) _exit(4);
         if (f % kFlushEvery == 0) store->flushAtQuit();
+        // The rest of a frame's work, so that kills fall between commits as often as in them.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
+}
+
+/// The last frame that must be in the file once frame `acknowledged` was acknowledged: one that
+/// changed an ordinary key, or one whose quit flush ran (that of the acknowledged frame itself
+/// may have been cut short). 0: none.
+int lastWrittenFrame(int acknowledged) {
+    for (int f = acknowledged; f > 0; --f)
+        if (ordinaryFrame(f) || (f % kFlushEvery == 0 && f < acknowledged)) return f;
+    return 0;
 }
 
 using StoreCrash = StoreFixture;
@@ -76,7 +103,7 @@ TEST_F(StoreCrash, KilledAtRandomMomentsTheProfileHoldsAPrefixOfItsFrames) {
 
     openStore().reset();  // the file exists before the first child
     int counter = 0;
-    int reachedFrames = 0;
+    int reachedFrames = 0, roundsWithWaitingChanges = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         int acks[2];
@@ -104,13 +131,21 @@ TEST_F(StoreCrash, KilledAtRandomMomentsTheProfileHoldsAPrefixOfItsFrames) {
         auto store = openStore();
         ASSERT_TRUE(store);
         EXPECT_EQ(newStoreLines(), std::vector<std::string>{});
-        counter = store->getInt("counter");
-        // The frame under way when the kill came may or may not have landed; nothing earlier is lost.
-        ASSERT_GE(counter, acknowledged);
-        ASSERT_LE(counter, acknowledged + 1);
+        // The file holds the state after one whole frame: the frame under way when the kill
+        // came may or may not have landed; of the acknowledged ones, only frames changing the
+        // deferred key alone may be missing, and at most a second of them.
+        const int before = counter;
+        counter = store->getInt("metres");
         ASSERT_EQ(contents(*store), Model::after(counter));
+        ASSERT_LE(counter, acknowledged + 1);
+        ASSERT_GE(counter, lastWrittenFrame(acknowledged)) << "a change of an ordinary key was lost";
+        ASSERT_GE(counter, acknowledged - kMayLoseFrames) << "more than a second of the deferred key was lost";
+        ASSERT_GE(counter, before);
         reachedFrames += counter > 0;
+        roundsWithWaitingChanges += counter < acknowledged;
     }
+    RecordProperty("roundsWithWaitingChanges", roundsWithWaitingChanges);
+    EXPECT_GT(roundsWithWaitingChanges, 0) << "no kill came while changes of the deferred key waited";
     RecordProperty("frames", counter);
     EXPECT_GT(reachedFrames, 0) << "no child ever committed a frame";
     EXPECT_FALSE(fs::exists(folder / "profile.db.damaged-1"));
@@ -124,7 +159,7 @@ TEST_F(StoreCrash, KilledAtRandomMomentsTheProfileHoldsAPrefixOfItsFrames) {
         std::string error;
         auto copy = SqliteStore::open(elsewhere, error);
         ASSERT_TRUE(copy) << error;
-        const int copied = copy->getInt("counter");
+        const int copied = copy->getInt("metres");
         EXPECT_EQ(copied % kFlushEvery, 0);
         EXPECT_LE(copied, counter);
         EXPECT_EQ(contents(*copy), Model::after(copied));

@@ -2,10 +2,12 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +79,17 @@ protected:
     }
 
     fs::path folder;
+    /// Runs `body` in a child process that ends with its result as exit code, without running
+    /// any destructor (as a killed game ends; the body leaves its store open): the file then
+    /// holds only what the commits wrote. Returns that code, or -1 when the child did not exit.
+    static int inChild(const std::function<int()>& body) {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(body());
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
     fs::path dbFile() const { return folder / "profile.db"; }
     fs::path lastGoodFile() const { return folder / "profile.last-good.db"; }
 

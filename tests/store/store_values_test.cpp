@@ -2,8 +2,10 @@
 // and that the same holds after the file is reopened.
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <bit>
+#include <csignal>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -148,11 +150,18 @@ INSTANTIATE_TEST_SUITE_P(Table, StoreValues, ::testing::ValuesIn(kCases), [](con
 using StoreFile = StoreFixture;
 
 TEST_F(StoreFile, CommitFrameWritesTheFileBeforeTheStoreCloses) {
-    auto store = openStore();
-    ASSERT_TRUE(store);
-    store->setInt("Money", 1000);
-    store->setString("Language", "ENG");
-    store->commitFrame();
+    openStore().reset();
+    // A game that ends without closing the store (killed) finds the commit in the file.
+    ASSERT_EQ(inChild([&] {
+                  std::string error;
+                  SqliteStore* store = SqliteStore::open(folder, error).release();  // never closed
+                  if (!store) return 3;
+                  store->setInt("Money", 1000);
+                  store->setString("Language", "ENG");
+                  store->commitFrame();
+                  return 0;
+              }),
+              0);
 
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(dbFile().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -240,27 +249,39 @@ TEST_F(StoreFile, WritesFromTheRewardThreadDuringFramesAreAllKept) {
 }
 
 TEST_F(StoreFile, ChangesOfFramesThatCouldNotBeWrittenAreWrittenLater) {
-    auto store = openStore();
-    ASSERT_TRUE(store);
-    store->setInt("Old", 1);
-    store->commitFrame();
+    openStore().reset();
+    // In a child, so the file-size limit that makes the writes fail binds nothing else; the
+    // child ends without closing the store, so the file holds what the commits wrote.
+    const int code = inChild([&] {
+        std::string error;
+        SqliteStore* store = SqliteStore::open(folder, error).release();  // never closed
+        if (!store) return 3;
+        store->setInt("Old", 1);
+        store->commitFrame();
+        if (store->committedBatches() != 1) return 4;
 
-    sqlite3* other = nullptr;  // another program writing: the profile is locked
-    ASSERT_EQ(sqlite3_open(dbFile().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    store->deleteAll();
-    store->setInt("Money", 1000);
-    store->commitFrame();
-    store->setString("Language", "TR");
-    store->commitFrame();
-    EXPECT_EQ(newStoreLines().size(), 1u) << "one line for the failing commits";
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit roomy = limit;
+        limit.rlim_cur = fs::file_size(folder / "profile.db-wal");  // the log cannot grow
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 5;
+        store->deleteAll();
+        store->setInt("Money", 1000);
+        store->commitFrame();
+        store->setString("Language", "TR");
+        store->commitFrame();
+        if (store->committedBatches() != 1) return 6;
+        if (newStoreLines().size() != 1) return 7;  // one line for the failing commits
+        if (::setrlimit(RLIMIT_FSIZE, &roomy) != 0) return 8;
 
-    store->setInt("KM", 3);
-    store->commitFrame();
-    EXPECT_EQ(newStoreLines(), std::vector<std::string>{});
-    sqlite3* reader = nullptr;  // what the file holds now, the store still open
+        store->setInt("KM", 3);
+        store->commitFrame();
+        if (!newStoreLines().empty()) return 9;
+        return 0;
+    });
+    ASSERT_EQ(code, 0);
+    sqlite3* reader = nullptr;  // what the file holds now
     ASSERT_EQ(sqlite3_open(dbFile().c_str(), &reader), SQLITE_OK);
     sqlite3_stmt* select = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT group_concat(key, ',') FROM (SELECT key FROM prefs ORDER BY key)", -1,
