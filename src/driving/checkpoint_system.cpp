@@ -9,6 +9,7 @@ namespace {
 void setShown(const tv::Ref<tv::Object>& o, bool on) {
     if (o) o->setActive(on);
 }
+constexpr float kDipLift = 0.3f;   // metres the arrow rises for a point straight down
 } // namespace
 
 void checkpointSystem::onStart() {
@@ -54,6 +55,24 @@ std::string CheckpointGuide::distanceCaption(float metres, tv::SpeedUnit unit) {
     return oneDecimal(metres / 1000.0f) + " km";
 }
 
+tv::Quat CheckpointGuide::arrowTurn(tv::Vec3 carForward, tv::Vec3 towards) {
+    // The view follows the car from behind and a little above, so a flat arrow lying along the
+    // ground direction would be seen end-on (a disc or a line) whenever the checkpoint is ahead.
+    // Its point keeps the checkpoint's side, and the part of the direction that lies ahead is
+    // turned upwards (behind: downwards) by kRise: ahead reads as up on the screen, as on a
+    // road sign. The flat face is turned as far towards the following view as the point allows.
+    constexpr float kRise = 55.0f * 0.0174532925f;
+    tv::Vec3 ahead = tv::normalized(tv::Vec3{carForward.x, 0.0f, carForward.z});
+    if (tv::length(ahead) < 0.5f) ahead = towards;
+    const tv::Vec3 side = tv::normalized(tv::Vec3{ahead.z, 0.0f, -ahead.x});
+    const float a = tv::dot(towards, ahead), r = tv::dot(towards, side);
+    const tv::Vec3 up{0, 1, 0};
+    const tv::Vec3 tip = tv::normalized(side * r + (ahead * std::cos(kRise) + up * std::sin(kRise)) * a);
+    const tv::Vec3 viewer = tv::normalized(up * 0.25f - ahead);
+    const tv::Vec3 face = tv::normalized(viewer - tip * tv::dot(viewer, tip));
+    return tv::lookRotation(tip, face);
+}
+
 void CheckpointGuide::show(bool on) {
     for (tv::Object* o : {arrow.get(), panel.get()})
         if (o && o->activeSelf() != on) o->setActive(on);
@@ -77,8 +96,10 @@ void CheckpointGuide::onLateUpdate() {
     tv::Vec3 towards{to.x - from.x, 0.0f, to.z - from.z};
     const float distance = tv::length(towards);
     if (arrow) {
-        arrow->setPosition(from + tv::Vec3{0, height, 0});
-        if (distance > 0.01f) arrow->setRotation(tv::lookRotation(towards * (1.0f / distance)));
+        if (distance > 0.01f) arrow->setRotation(arrowTurn(car_->forward(), towards * (1.0f / distance)));
+        // An arrow dipping towards a checkpoint behind rides higher, its point clear of the roof.
+        const float dip = std::max(0.0f, -arrow->forward().y);
+        arrow->setPosition(from + tv::Vec3{0, height + kDipLift * dip, 0});
     }
     if (numberText) numberText->text = std::to_string(lit + 1) + "/" + std::to_string(n);
     if (distanceText) distanceText->text = distanceCaption(distance, tv::vehicleSettings().speedUnit);

@@ -24,13 +24,18 @@ public:
 /// (no shown checkpoints) the arrow and the texts are hidden.
 class CheckpointGuide : public tv::Component {
 public:
-    tv::Ref<tv::Object> arrow;           ///< the arrow; its +z is turned to the checkpoint
+    tv::Ref<tv::Object> arrow;           ///< the flat arrow (+z its point, +y its face), turned by arrowTurn
     tv::Ref<tv::Object> panel;           ///< the interface group holding both texts
     tv::Ref<tv::Text> numberText;        ///< "3/8"
     tv::Ref<tv::Text> distanceText;      ///< "170 m" (or feet and miles with the mph unit)
     float height = 3.2f;                 ///< metres of the arrow above the car's origin
 
     void onLateUpdate() override;
+
+    /// The arrow's turn for a car facing carForward and a checkpoint in the ground direction
+    /// towards (unit): its point (+z) keeps the checkpoint's side, rising for one ahead and
+    /// dipping for one behind; its face (+y) turned towards the view behind the car.
+    static tv::Quat arrowTurn(tv::Vec3 carForward, tv::Vec3 towards);
 
     /// A ground distance in metres as the speed unit shows it: "170 m", "1.2 km", "560 ft", "0.4 mi".
     static std::string distanceCaption(float metres, tv::SpeedUnit unit);

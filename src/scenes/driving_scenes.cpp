@@ -105,11 +105,12 @@ void buildCheckpointGuide(tv::Object& hud) {
     tv::Object& arrow = kit::node("CheckpointArrow");
     const auto yellow = paint("Checkpoint Arrow", {1.0f, 0.8f, 0.1f, 1});
     yellow->emission = {0.55f, 0.4f, 0.02f, 1};
-    // Shaft and head lie along the arrow's +z: both are round shapes standing on their y axis, turned over.
-    tv::Object& shaft = kit::node("CheckpointArrow_Shaft", &arrow, {0, 0, -0.35f}, tv::fromEuler(90, 0, 0));
-    look(shaft, tv::Shape::Cylinder, {0.42f, 1.5f, 0.42f}, {}, yellow);
-    tv::Object& head = kit::node("CheckpointArrow_Head", &arrow, {0, 0, 0.75f}, tv::fromEuler(90, 0, 0));
-    look(head, tv::Shape::Cone, {1.1f, 0.9f, 1.1f}, {}, yellow);
+    // A flat arrow: shaft and head lie along its +z with their faces up (+y). The head is a cone
+    // standing on its y axis, turned over and pressed flat into a triangle.
+    tv::Object& shaft = kit::node("CheckpointArrow_Shaft", &arrow, {0, 0, -0.3f});
+    look(shaft, tv::Shape::Box, {0.34f, 0.1f, 1.2f}, {}, yellow);
+    tv::Object& head = kit::node("CheckpointArrow_Head", &arrow, {0, 0, 0.6f}, tv::fromEuler(90, 0, 0));
+    look(head, tv::Shape::Cone, {0.9f, 0.72f, 0.12f}, {}, yellow);
     std::vector<tv::Renderer*> parts;
     arrow.getComponentsInChildren<tv::Renderer>(parts, true);
     for (tv::Renderer* r : parts) r->castShadows = false;
