@@ -23,7 +23,8 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/torvaline.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${TORVALINE_APP_ID}.svg)
 
 # The Debian package: its dependencies are the shared libraries the program links (found by
-# dpkg-shlibdeps), the font and the GL libraries that SDL and libepoxy open at run time.
+# dpkg-shlibdeps), the font, the GL libraries that SDL and libepoxy open at run time and OpenSSL,
+# which web requests open at their first https address.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME torvaline)
 set(CPACK_PACKAGE_VERSION ${TORVALINE_VERSION})
@@ -39,7 +40,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1, libegl1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1, libegl1, libssl3")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 include(CPack)
 

@@ -6,7 +6,7 @@
 set -eu
 
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-libsqlite3-dev sqlite3 libbullet-dev libcurl4-openssl-dev libicu-dev nlohmann-json3-dev libcli11-dev \
+libsqlite3-dev sqlite3 libbullet-dev libssl-dev libicu-dev nlohmann-json3-dev libcli11-dev \
 libstb-dev libsdl2-dev libepoxy-dev libcpp-httplib-dev xvfb xauth libgl1-mesa-dri mesa-utils \
 fonts-dejavu-core desktop-file-utils appstream libtinygltf-dev libmeshoptimizer-dev"
 [ "$#" -eq 0 ] || PACKAGES="$*"

@@ -93,6 +93,15 @@ protected:
                 return sink.write(chunk.data(), chunk.size());
             });
         });
+        server_.Get("/in-pieces", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 4) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(offset == 0 ? "Sh" : "ow", 2);
+            });
+        });
         server_.Get(R"(/image/(\d+)x(\d+)(\.jpg)?)", [](const httplib::Request& req, httplib::Response& res) {
             bool jpeg = req.matches[3].matched;
             res.set_content(makeImage(std::stoi(req.matches[1]), std::stoi(req.matches[2]), jpeg),
@@ -137,7 +146,8 @@ TEST_F(WebRequestTest, AnswersAndErrors) {
     for (const auto& c : {Case{"/text", 200, std::nullopt, "Show"},
                           Case{"/nothing-here", 404, "HTTP 404", ""},
                           Case{"/teapot", 418, "HTTP 418", "short and stout"},
-                          Case{"/redirect/3", 200, std::nullopt, "arrived"}}) {
+                          Case{"/redirect/3", 200, std::nullopt, "arrived"},
+                          Case{"/in-pieces", 200, std::nullopt, "Show"}}) {
         auto request = fetch(base() + c.path);
         EXPECT_EQ(request->status(), c.status) << c.path;
         EXPECT_EQ(request->error(), c.error) << c.path;
