@@ -85,18 +85,28 @@ int main(int argc, char** argv) {
         script = &file;
     }
 
-    int rc = 0;
-    // Outlives the session: its hook runs at the end of every frame until the run ends.
+    // Outlives the session: its hook runs at the end of every frame until the run ends. Its file
+    // is opened before the session starts, so that a file that cannot be written stops the start
+    // before the profile is touched (and a start that fails gives the file back as it was).
     tv::sound::SoundRecording recording;
+    if (!audioOut.empty()) {
+        std::string error;
+        if (!recording.reserve(audioOut, error)) {
+            std::fprintf(stderr, "torvaline: --audio-out %s\n", tv::escapeLogText(error).c_str());
+            return 2;
+        }
+    }
+    int rc = 0;
     try {
         std::string error;
         auto session = app::GameSession::start(o, error);
         if (!session) {
+            recording.abandon();
             std::fprintf(stderr, "torvaline: %s\n", tv::escapeLogText(error).c_str());
             return 2;
         }
         if (!audioOut.empty()) {
-            if (!recording.open(audioOut, error)) {
+            if (!recording.start(error)) {
                 std::fprintf(stderr, "torvaline: --audio-out %s\n", tv::escapeLogText(error).c_str());
                 return 2;
             }
@@ -112,9 +122,10 @@ int main(int argc, char** argv) {
         }
         // The quit steps flush the profile; changes that could not be written fail the run.
         session->engine().runQuitSteps();
+        // An output the run could not write whole: the run ended, but not everything it made was kept.
         if (!audioOut.empty() && !recording.close(error)) {
             std::fprintf(stderr, "torvaline: --audio-out %s\n", tv::escapeLogText(error).c_str());
-            if (rc == 0) rc = 1;
+            if (rc == 0) rc = 3;
         }
         if (size_t lost = session->store().unwrittenChanges(); lost > 0) {
             std::fprintf(stderr, "torvaline: %zu change(s) of the profile could not be written\n", lost);

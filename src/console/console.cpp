@@ -670,6 +670,10 @@ struct ConsoleHandlers {
 
     static bool print(Console& c, const W& l, std::string& error) {
         const auto& w = l.words;
+        if (w.size() > 2 && (w[1] == "scene" || w[1] == "engine")) { // these take no name
+            error = "usage: print " + w[1];
+            return false;
+        }
         if (w.size() == 2 && w[1] == "scene") {
             c.out_ << c.engine_.sceneName() << "\n";
             return true;

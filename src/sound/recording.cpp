@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "platform/app.h"
 
 namespace tv::sound {
 
@@ -14,7 +15,11 @@ void SoundRecording::frame(const Engine& engine) {
     const int frames = static_cast<int>(due - written_);
     buffer_.resize(static_cast<size_t>(frames) * 2);
     sound_.render(buffer_.data(), frames);
-    wav_.write(buffer_.data(), frames);
+    if (!wav_.write(buffer_.data(), frames) && !reported_) {
+        // The run goes on; the program's exit says the file is incomplete.
+        reported_ = true;
+        logLine("sound: the recording stopped: a write failed (" + wav_.failure() + ")");
+    }
     written_ = due;
 }
 

@@ -17,7 +17,13 @@ namespace tv::sound {
 class SoundRecording {
 public:
     explicit SoundRecording(int rate = 48000) : sound_(rate) {}
-    /// Creates the file; false with a sentence in error when it cannot be written.
+    /// Opens the file before the run without changing it; false with a sentence in error when it cannot be written.
+    bool reserve(const std::string& file, std::string& error) { return wav_.reserve(file, error); }
+    /// Gives a reserved file back as it was (a run that does not start).
+    void abandon() { wav_.abandon(); }
+    /// Starts recording into the reserved file; false with a sentence in error when it cannot.
+    bool start(std::string& error) { return wav_.start(sound_.rate(), error); }
+    /// Creates the file and starts; false with a sentence in error when it cannot be written.
     bool open(const std::string& file, std::string& error) { return wav_.open(file, sound_.rate(), error); }
     /// Follows the frame just run and writes its samples (up to the engine's unscaled clock).
     void frame(const Engine& engine);
@@ -30,6 +36,7 @@ private:
     SceneSound sound_;
     WavWriter wav_;
     std::uint64_t written_ = 0;
+    bool reported_ = false;   // the failed write's log line is given once
     std::vector<float> buffer_;
 };
 

@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"rect_of_a_missing_element", "print rect Panel_Nowhere\n", 1, "line 2: no object named \"Panel_Nowhere\""},
         StrictCase{"rect_of_no_interface_element", "print rect \"Main Camera\"\n", 1,
                    "line 2: \"Main Camera\" is not an interface element"},
+        // The values without a name refuse one instead of looking it up as an object.
+        StrictCase{"print_engine_with_a_word", "print engine now\n", 1, "line 2: usage: print engine\n"},
+        StrictCase{"print_scene_with_a_word", "print scene Garage\n", 1, "line 2: usage: print scene\n"},
         StrictCase{"help_of_one_command", "help wait-real\n", 0, "wait-real SECONDS"},
         StrictCase{"help_of_no_command", "help jump\n", 1, "line 2: help: no command named \"jump\""},
         StrictCase{"overlong_line", std::string(tv::Console::kMaxLineLength + 10, 'x') + "\n", 1,

@@ -4,6 +4,9 @@
 // clicks; the same script gives the same file, as long as the game ran.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "signal.h"
@@ -134,11 +137,82 @@ TEST(RenderedDrives, ADriveKeepsItsHeadroomHasNoClicksAndRendersTheSameEveryTime
     EXPECT_LT(worstClick(first.left, first.rate), 30.0);
 }
 
-TEST(RenderedDrives, AnAudioOutFileThatCannotBeWrittenIsSaidAndNothingStarts) {
+/// Every file and folder under a folder, by its path inside it, with its bytes ("<folder>" for a folder).
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    if (!std::filesystem::exists(dir)) return files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string name = std::filesystem::relative(e.path(), dir).string();
+        if (e.is_directory()) {
+            files[name] = "<folder>";
+        } else {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            files[name] = bytes.str();
+        }
+    }
+    return files;
+}
+
+struct RefusedStart {
+    const char* name;
+    std::string args;        // {dir} stands for the test's folder
+    std::string errorPart;
+};
+
+void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
+
+std::string inFolder(std::string text, const std::filesystem::path& dir) {
+    for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.string());
+    return text;
+}
+
+class RefusedStarts : public ::testing::TestWithParam<RefusedStart> {};
+
+// A start refused with exit code 2 changes no file: neither a profile that was never made nor
+// one that has been played, nor the sound file's place.
+TEST_P(RefusedStarts, ChangeNoFileOfAFreshOrAUsedProfile) {
+    const RefusedStart& c = GetParam();
+    TempProfile folder;
+    const std::filesystem::path used = folder.dir / "used", fresh = folder.dir / "fresh";
+    RunResult first = runGame(used, "--system-language English", "frames 6\nset store Money 1234\nquit\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const auto before = snapshot(used);
+    ASSERT_FALSE(before.empty());
+    for (const auto& profile : {used, fresh}) {
+        RunResult r = runGame(profile, "--system-language Turkish " + inFolder(c.args, folder.dir),
+                              "frames 6\nprint store Language\n");
+        EXPECT_EQ(r.exitCode, 2) << profile << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "the run must not have started";
+    }
+    EXPECT_EQ(snapshot(used), before) << "the used profile was changed";
+    EXPECT_FALSE(std::filesystem::exists(fresh)) << "a fresh profile was made";
+    EXPECT_FALSE(std::filesystem::exists(folder.dir / "sound.wav")) << "the sound file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedStarts,
+    ::testing::Values(
+        RefusedStart{"audio_out_in_a_missing_folder", "--audio-out /nonexistent/x.wav",
+                     "--audio-out /nonexistent/x.wav: cannot be written (No such file or directory)"},
+        RefusedStart{"audio_out_is_a_folder", "--audio-out '{dir}'", "cannot be written (Is a directory)"},
+        // The sound file opens, then the start fails: the file made for it goes again.
+        RefusedStart{"bad_clock_after_the_audio_out", "--audio-out '{dir}/sound.wav' --now yesterday",
+                     "--now yesterday: expected YYYY-MM-DDTHH:MM:SS"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A recording whose disk fills mid-run: the run goes on to its end, and the program says why
+// the file is incomplete with exit code 3 (the run ended, an output could not be written).
+TEST(RenderedDrives, ADiskThatFillsDuringTheRunEndsWithExitCode3AndTheReason) {
     TempProfile profile;
-    RunResult r = runGame(profile.dir / "p", "--audio-out '" + (profile.dir / "no" / "such" / "x.wav").string() + "'", "frames 1\n");
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("x.wav: cannot be written"), std::string::npos) << r.err;
+    RunResult r = runGame(profile.dir / "p", "--audio-out /dev/full", "frames 60\nprint scene\nquit\n");
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.out, "Garage\n") << "the run went on to its end";
+    EXPECT_NE(r.err.find("sound: the recording stopped: a write failed (No space left on device)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--audio-out /dev/full: the sound could not be written whole (No space left on device)"),
+              std::string::npos) << r.err;
 }
 
 } // namespace
