@@ -6,7 +6,8 @@ set(TORVALINE_VERSION 0.1.0)
 set(TORVALINE_RELEASE_DATE 2026-12-23)
 set(TORVALINE_APP_ID example.torvaline.Torvaline)
 
-install(TARGETS torvaline RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The main program and the window program it hands a windowed run to, side by side.
+install(TARGETS torvaline torvaline-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The whole content folder, whatever it holds (configuration, models, textures, sounds, fonts).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/torvaline/content)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${TORVALINE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -22,7 +23,7 @@ endforeach()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/torvaline.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${TORVALINE_APP_ID}.svg)
 
-# The Debian package: its dependencies are the shared libraries the program links (found by
+# The Debian package: its dependencies are the shared libraries the two programs link (found by
 # dpkg-shlibdeps), the font, the GL libraries that SDL and libepoxy open at run time and OpenSSL,
 # which web requests open at their first https address.
 set(CPACK_GENERATOR DEB)
@@ -49,4 +50,5 @@ add_test(NAME install/headless
   COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_BINARY_DIR}/install-test
           -DAPP_ID=${TORVALINE_APP_ID} "-DICON_SIZES=${TORVALINE_ICON_SIZES}"
           -P ${CMAKE_SOURCE_DIR}/tests/install/install_test.cmake)
-set_tests_properties(install/headless PROPERTIES TIMEOUT 300)
+# One of its runs opens a window (SDL's offscreen driver): the window tests' leak-check settings.
+set_tests_properties(install/headless PROPERTIES TIMEOUT 300 ENVIRONMENT "${WINDOW_TEST_ENV}")

@@ -1,9 +1,15 @@
-// The command line: a game session, then the headless console or the window.
+// The command line: a game session, then the headless console or the window. The main program
+// has no window of its own: a windowed run is handed over to the window program beside it.
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+
+#include <cstring>
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +19,24 @@
 #include "front/window.h"
 #include "sound/recording.h"
 #include "store/sqlite_store.h"
+
+#ifndef TORVALINE_WINDOW_PROGRAM
+namespace {
+/// Replaces this process by the window program, with the same arguments; returns only when it
+/// cannot be started (exit code 2).
+int handOverToWindow(char** argv) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string program = (ec ? std::filesystem::path(".") : self.parent_path()) / "torvaline-window";
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr,
+                 "torvaline: the window program %s cannot be started (%s)\n"
+                 "  to play without a window run: torvaline --headless --script FILE\n",
+                 tv::escapeLogText(program).c_str(), std::strerror(errno));
+    return 2;
+}
+} // namespace
+#endif
 
 int main(int argc, char** argv) {
     // Past a file-size limit a write fails back into the store's own error path instead of
@@ -85,6 +109,10 @@ int main(int argc, char** argv) {
         script = &file;
     }
 
+#ifndef TORVALINE_WINDOW_PROGRAM
+    if (!o.headless) return handOverToWindow(argv);
+#endif
+
     // Outlives the session: its hook runs at the end of every frame until the run ends. Its file
     // is opened before the session starts, so that a file that cannot be written stops the start
     // before the profile is touched (and a start that fails gives the file back as it was).
@@ -117,8 +145,10 @@ int main(int argc, char** argv) {
             tv::Console console(session->engine(), session->store(), std::cout, {});
             rc = console.runScript(*script, std::cerr);
         } else {
+#ifdef TORVALINE_WINDOW_PROGRAM
             tv::WindowRun run{session->engine(), session->store(), script};
             rc = tv::runWindowed(run);
+#endif
         }
         // The quit steps flush the profile; changes that could not be written fail the run.
         session->engine().runQuitSteps();

@@ -15,14 +15,6 @@
 
 namespace tv {
 
-bool displayAvailable() {
-#ifdef __EMSCRIPTEN__
-    return true;   // the page's canvas
-#endif
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return (driver && *driver) || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
-
 int runWindowed(WindowRun& run) {
 #ifdef __EMSCRIPTEN__
     return web::runInPage(run);   // the browser calls the frames

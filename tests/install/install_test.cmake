@@ -1,7 +1,7 @@
 # Installs the build into a temporary DESTDIR as a package would (prefix /usr), checks the
 # desktop entry, the AppStream metadata and the icons, and starts the installed program headless
-# from a folder outside the source tree: once as installed, once with its installed
-# configuration taken away (it must then fail naming the installed path, not fall back to the
+# from a folder outside the source tree: once as installed, once in a window (handed over to the
+# installed window program), once with its installed configuration taken away (it must then fail naming the installed path, not fall back to the
 # source tree).
 cmake_minimum_required(VERSION 3.25)
 set(root ${WORK}/root)
@@ -18,7 +18,7 @@ endfunction()
 run("cmake --install" ${CMAKE_COMMAND} -E env DESTDIR=${root} ${CMAKE_COMMAND} --install ${BUILD} --prefix /usr)
 
 set(share ${root}/usr/share)
-foreach(f ${root}/usr/bin/torvaline ${share}/torvaline/content/game.json ${share}/torvaline/content/game.schema.json
+foreach(f ${root}/usr/bin/torvaline ${root}/usr/bin/torvaline-window ${share}/torvaline/content/game.json ${share}/torvaline/content/game.schema.json
           ${share}/applications/${APP_ID}.desktop ${share}/metainfo/${APP_ID}.metainfo.xml
           ${share}/icons/hicolor/scalable/apps/${APP_ID}.svg)
   if(NOT EXISTS ${f})
@@ -59,6 +59,20 @@ set(game ${CMAKE_COMMAND} -E chdir ${WORK}/run ${CMAKE_COMMAND} -E env --unset=T
     --set promotion.linkUrl=http://127.0.0.1:9/link --set promotion.imageUrl=http://127.0.0.1:9/image
     --script ${WORK}/run/start.tvs)
 run("the installed program" ${game})
+
+# A windowed run of the installed program (SDL's offscreen driver, no display needed): handed
+# over to the installed window program, which finds the same content.
+file(WRITE ${WORK}/run/window.tvs "frames 5\nexpect scene Garage\nprint scene\nquit\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E chdir ${WORK}/run ${CMAKE_COMMAND} -E env --unset=TORVALINE_CONTENT
+                        SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+                        ${root}/usr/bin/torvaline --profile ${WORK}/run/window-profile --system-language English
+                        --set net.probeUrl=http://127.0.0.1:9/ --set promotion.checkUrl=http://127.0.0.1:9/check
+                        --set promotion.linkUrl=http://127.0.0.1:9/link --set promotion.imageUrl=http://127.0.0.1:9/image
+                        --script ${WORK}/run/window.tvs
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "Garage\n")
+  message(FATAL_ERROR "the installed program in a window failed (${rc})\n--- stdout\n${out}\n--- stderr\n${err}")
+endif()
 
 file(RENAME ${share}/torvaline/content/game.json ${WORK}/game.json)
 execute_process(COMMAND ${game} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
