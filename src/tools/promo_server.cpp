@@ -4,10 +4,11 @@
 //   promo_server --folder DIR [--port N] [--fail ENDPOINT=MODE]... [--log FILE]
 //
 // DIR holds check.txt, link.txt and image.png (or image.jpg); a missing file answers 404.
-// "/" answers "ok" (a connectivity probe). --port 0 (the default) takes a free port; the first
+// "/" answers "ok" (a connectivity probe; "probe" names it for --fail). --port 0 (the default) takes a free port; the first
 // line on stdout is always "listening on http://127.0.0.1:PORT". The server stops on SIGTERM or
 // SIGINT, and when the program that started it ends. Modes of --fail:
 //   silence     never answers (the connection stays open until the client gives up)
+//   late        the usual answer, one second after the request
 //   error       status 500
 //   wrong-case  the endpoint's text in lower case ("show")
 //   line-break  the endpoint's text followed by a line break ("Show\n")
@@ -38,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kEndpoints = {"check", "link", "image"};
-const std::vector<std::string> kModes = {"silence", "error", "wrong-case", "line-break", "huge", "not-image"};
+const std::vector<std::string> kModes = {"silence", "late", "error", "wrong-case", "line-break", "huge", "not-image"};
 constexpr size_t kHugeBytes = 64u * 1024 * 1024;
 
 std::atomic<bool> stopping{false};
@@ -92,6 +93,9 @@ void answer(const Served& plain, const std::string& mode, httplib::Response& res
         for (int i = 0; i < 1200 && !stopping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         res.status = 503;
         return;
+    }
+    if (mode == "late") {
+        for (int i = 0; i < 10 && !stopping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (mode == "error") {
         res.status = 500;
@@ -149,9 +153,9 @@ int main(int argc, char** argv) {
     for (const std::string& f : failures) {
         auto eq = f.find('=');
         std::string endpoint = f.substr(0, eq), mode = eq == std::string::npos ? "" : f.substr(eq + 1);
-        if (std::find(kEndpoints.begin(), kEndpoints.end(), endpoint) == kEndpoints.end() ||
+        if ((endpoint != "probe" && std::find(kEndpoints.begin(), kEndpoints.end(), endpoint) == kEndpoints.end()) ||
             std::find(kModes.begin(), kModes.end(), mode) == kModes.end()) {
-            std::fprintf(stderr, "promo_server: --fail %s: expected check|link|image=silence|error|wrong-case|"
+            std::fprintf(stderr, "promo_server: --fail %s: expected probe|check|link|image=silence|late|error|wrong-case|"
                                  "line-break|huge|not-image\n", f.c_str());
             return 2;
         }
@@ -174,7 +178,8 @@ int main(int argc, char** argv) {
     server.set_keep_alive_max_count(1);   // one request a connection: stopping never waits for idle clients
     server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
         log.add("GET /");
-        res.set_content("ok", "text/plain");
+        auto mode = modes.find("probe");
+        answer(Served{"ok", "text/plain", true}, mode == modes.end() ? "" : mode->second, res);
     });
     for (const std::string& endpoint : kEndpoints) {
         server.Get("/" + endpoint, [&, endpoint](const httplib::Request&, httplib::Response& res) {
