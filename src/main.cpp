@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
                      "  torvaline --headless --script FILE   (or --script - to type console commands)\n");
         return 2;
     }
+#ifndef TORVALINE_WINDOW_PROGRAM
+    // The window program checks the rest itself, with the same words and exit codes.
+    if (!o.headless) return handOverToWindow(argv);
+#endif
     std::ifstream file;
     std::istream* script = nullptr;
     if (scriptFile == "-" || (scriptFile.empty() && o.headless)) {
@@ -108,10 +112,6 @@ int main(int argc, char** argv) {
         }
         script = &file;
     }
-
-#ifndef TORVALINE_WINDOW_PROGRAM
-    if (!o.headless) return handOverToWindow(argv);
-#endif
 
     // Outlives the session: its hook runs at the end of every frame until the run ends. Its file
     // is opened before the session starts, so that a file that cannot be written stops the start
