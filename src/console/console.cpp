@@ -778,6 +778,17 @@ struct ConsoleHandlers {
         return c.hooks_.screenshot(l.words[1], error);
     }
 
+    static bool view(Console& c, const W& l, std::string& error) {
+        if (!c.hooks_.view) {
+            error = "view: only in window mode (this run is headless)";
+            return false;
+        }
+        std::string answer;
+        if (!c.hooks_.view(std::vector<std::string>(l.words.begin() + 1, l.words.end()), answer, error)) return false;
+        if (!answer.empty()) c.out_ << answer << "\n";
+        return true;
+    }
+
     static bool help(Console& c, const W& l, std::string& error) {
         for (const ConsoleCommand& cmd : consoleCommands()) {
             if (l.words.size() == 2 && cmd.name != l.words[1]) continue;
@@ -823,6 +834,10 @@ const std::vector<ConsoleCommand>& consoleCommands() {
         {"list", "tag TAG", "print the names of the shown objects with that tag", 2, 2, &H::list},
         {"dump", "store", "print every stored key with its type and value as JSON", 1, 1, &H::dump},
         {"screenshot", "FILE.png", "save the window's picture (window mode)", 1, 1, &H::screenshot},
+        {"view", "[fixed | adaptive | slow MS]",
+         "print the 3D view's share of the window's sides and its pixels (SHARE WxH); fixed or adaptive switches the "
+         "dynamic resolution while driving; slow adds MS of work a frame for the whole window's pixels (window mode)",
+         0, 2, &H::view},
         {"help", "[COMMAND]", "list the commands, or show one", 0, 1, &H::help},
         {"quit", "", "run the quit steps and end the script", 0, 0, &H::quit},
     };

@@ -41,6 +41,8 @@ std::string nearestCommand(std::string_view name);
 struct ConsoleHooks {
     std::function<void()> runFrame;                                       ///< one frame of the game
     std::function<bool(const std::string& file, std::string& error)> screenshot; ///< window mode only
+    /// The `view` command's words after its name (window mode only): false with error set.
+    std::function<bool(const std::vector<std::string>& words, std::string& answer, std::string& error)> view;
 };
 
 class Console {

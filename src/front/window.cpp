@@ -34,6 +34,7 @@ int runWindowed(WindowRun& run) {
         ConsoleHooks hooks;
         hooks.runFrame = [&window] { window.frame(); };
         hooks.screenshot = [&window](const std::string& file, std::string& e) { return window.screenshot(file, e); };
+        hooks.view = [&window](const std::vector<std::string>& w, std::string& a, std::string& e) { return window.viewCommand(w, a, e); };
         Console console(run.engine, run.store, std::cout, hooks);
         return console.runScript(*run.script, std::cerr);
     }

@@ -1,4 +1,4 @@
-// [SECTION] index: opening · frames · events · game pads · drawing · screenshots
+// [SECTION] index: opening · frames · frame budget · events · game pads · drawing · screenshots
 #include "front/window_session.h"
 
 #include <stb_image_write.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -112,9 +113,19 @@ bool WindowSession::open(const WindowOptions& options, std::string& error) {
     if (options.audio && audio_.open()) sound_ = std::make_unique<sound::SceneSound>(audio_.rate());
     engine_.draw = [this] { draw(true); };
     engine_.graphics.showFrameTimes = tv::store().getInt(keys::FrameTimes) != 0;
+    // The game starts at the quality level it was left at; a fresh profile's first start lets
+    // the device's garage frames pick it (frame_budget.h), unless the player chooses first.
+    PreferenceStore& store = tv::store();
+    const bool kept = store.hasKey(keys::StartQualityLevel);
+    if (kept) engine_.graphics.qualityLevel = std::clamp(store.getInt(keys::StartQualityLevel), 0, 2);
+    knownQuality_ = engine_.graphics.qualityLevel;
     applyScreenRequests();
     logLine(std::string("front: window ") + std::to_string(windowWidth_) + "x" + std::to_string(windowHeight_) + ", " +
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    if (!kept && store.getInt(keys::FirstPlay) != 1 && timed()) {
+        if (static_cast<long>(windowWidth_) * windowHeight_ <= kSmallCanvas) pickQuality(-1);
+        else picking_ = true;
+    }
     return true;
 }
 
@@ -130,6 +141,7 @@ void WindowSession::frame() {
     lastStart_ = start;
     dt = std::clamp(dt, 1e-4f, 0.25f);   // a stall (a dragged window) is not a leap in the game
     if (options_.fixedFrameSeconds > 0.0f) dt = options_.fixedFrameSeconds;
+    followQuality();
     applyScreenRequests();
     pumpEvents();
     pads();
@@ -150,6 +162,13 @@ void WindowSession::frame() {
     drawSeconds_ = 0;
     const std::string sceneBefore = engine_.sceneName();
     engine_.runFrame(dt);
+    if (slowSeconds_ > 0) {
+        // A slower device, as a test asks for one: the work grows with the 3D view's pixels.
+        const double pixels = static_cast<double>(renderWidth_) * renderHeight_ / (static_cast<double>(windowWidth_) * windowHeight_);
+        const auto until = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(slowSeconds_ * pixels));
+        while (clock::now() < until) {
+        }
+    }
     const auto swapStart = clock::now();
     SDL_GL_SwapWindow(window_);
     if (options_.finishEachFrame) glFinish();
@@ -159,6 +178,14 @@ void WindowSession::frame() {
     // A frame that ended in a new scene does not wait for its slot: the new scene's first
     // picture comes as soon as it is drawn.
     const bool newScene = engine_.sceneName() != sceneBefore;
+    ++framesRun_;
+    lastFrameNewScene_ = newScene;
+    if (displayCallbacks_) {
+        awaitingCallback_ = true;   // its cost is known at the next display callback
+        frameBegan_ = start;
+    } else {
+        frameCost(workSeconds_);
+    }
     if (options_.pace && target > 0 && !newScene) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / target));
 }
 
@@ -208,6 +235,105 @@ float WindowSession::renderScaleFor(float requestedShare, int windowHeight) {
     return std::clamp(std::max(requestedShare, floor), 0.25f, 1.0f);
 }
 
+// [SECTION] frame budget
+
+bool WindowSession::timed() const {
+    return options_.dynamicResolution && options_.fixedFrameSeconds <= 0.0f && options_.renderScale <= 0.0f;
+}
+
+bool WindowSession::adapting() const {
+    return timed() && adaptive_ && driving_ && engine_.graphics.qualityLevel >= 1 && !portrait();
+}
+
+void WindowSession::displayCallback() {
+    const auto now = std::chrono::steady_clock::now();
+    displayCallbacks_ = true;
+    if (!awaitingCallback_) return;
+    awaitingCallback_ = false;
+    frameCost(std::chrono::duration<double>(now - frameBegan_).count());
+}
+
+void WindowSession::frameCost(double seconds) {
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (picking_ && timed() && engine_.sceneName() == "Garage" && !portrait() && !lastFrameNewScene_ && seconds < 1.0) {
+        // The garage at the level in effect (High) after its first frames (shaders, textures):
+        // a second and a half of frames is the device's measure.
+        constexpr int kWarmUp = 15;
+        if (++pickSkipped_ > kWarmUp) {
+            if (pickSince_ < 0) pickSince_ = now;
+            pickCosts_.push_back(seconds);
+            if (now - pickSince_ >= 1.5 && pickCosts_.size() >= 12) {
+                std::sort(pickCosts_.begin(), pickCosts_.end());
+                pickQuality(pickCosts_[pickCosts_.size() * 3 / 4]);
+            }
+        }
+    }
+    if (!adapting() || lastFrameNewScene_) {
+        budget_.restart();
+        return;
+    }
+    if (!budget_.frame(seconds, now)) return;
+    applyScreenRequests();
+    char line[160];
+    std::snprintf(line, sizeof line, "front: the 3D view at %.3f of the window's sides (%dx%d), nine in ten frames within %.1f ms",
+                  static_cast<double>(budget_.share()), renderWidth_, renderHeight_, budget_.lastJudged() * 1000.0);
+    logLine(line);
+}
+
+void WindowSession::pickQuality(double garageCost) {
+    picking_ = false;
+    const int target = engine_.graphics.targetFrameRate > 0 ? engine_.graphics.targetFrameRate : 30;
+    const int level = firstStartQuality(windowWidth_, windowHeight_, garageCost, 1.0 / target);
+    engine_.graphics.qualityLevel = level;
+    knownQuality_ = level;
+    tv::store().setInt(keys::StartQualityLevel, level);
+    char line[200];
+    if (garageCost < 0)
+        std::snprintf(line, sizeof line, "front: first start on a %dx%d window: quality %d", windowWidth_, windowHeight_, level);
+    else
+        std::snprintf(line, sizeof line, "front: first start on a %dx%d window, garage frames at %.1f ms: quality %d", windowWidth_,
+                      windowHeight_, garageCost * 1000.0, level);
+    logLine(line);
+}
+
+void WindowSession::followQuality() {
+    const int level = engine_.graphics.qualityLevel;
+    if (level == knownQuality_) return;
+    knownQuality_ = level;
+    tv::store().setInt(keys::StartQualityLevel, level);
+    if (picking_) {
+        picking_ = false;   // the player's choice stands
+        logLine("front: quality " + std::to_string(level) + " chosen before the first start's pick");
+    }
+}
+
+bool WindowSession::viewCommand(const std::vector<std::string>& words, std::string& answer, std::string& error) {
+    if (words.empty()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.3f %dx%d", static_cast<double>(renderScale_), renderWidth_, renderHeight_);
+        answer = line;
+        return true;
+    }
+    if (words.size() == 1 && (words[0] == "fixed" || words[0] == "adaptive")) {
+        adaptive_ = words[0] == "adaptive";
+        budget_.restart();
+        applyScreenRequests();
+        return true;
+    }
+    if (words.size() == 2 && words[0] == "slow") {
+        char* end = nullptr;
+        const double ms = std::strtod(words[1].c_str(), &end);
+        if (end == words[1].c_str() || *end || !(ms >= 0) || ms > 1000) {
+            error = "view slow: \"" + words[1] + "\" is not a number of milliseconds from 0 to 1000";
+            return false;
+        }
+        slowSeconds_ = ms / 1000.0;
+        return true;
+    }
+    error = "usage: view | view fixed | view adaptive | view slow MS";
+    return false;
+}
+
 void WindowSession::applyScreenRequests() {
     SDL_GL_GetDrawableSize(window_, &windowWidth_, &windowHeight_);
     windowWidth_ = std::max(windowWidth_, 1);
@@ -228,15 +354,17 @@ void WindowSession::applyScreenRequests() {
         const float h = static_cast<float>(fullHeight > 0 ? fullHeight : windowHeight_);
         requestedShare_ = std::clamp(std::max(static_cast<float>(r.width) / w, static_cast<float>(r.height) / h), 0.0f, 1.0f);
     }
-    renderScale_ = options_.renderScale > 0.0f ? std::min(options_.renderScale, 1.0f) : renderScaleFor(requestedShare_, windowHeight_);
-    renderWidth_ = std::max(16, static_cast<int>(std::lround(static_cast<float>(windowWidth_) * renderScale_)));
-    renderHeight_ = std::max(16, static_cast<int>(std::lround(static_cast<float>(windowHeight_) * renderScale_)));
-    if (renderScale_ >= 1.0f) {
-        renderWidth_ = windowWidth_;
-        renderHeight_ = windowHeight_;
-    }
-    engine_.screenWidth = renderWidth_;
-    engine_.screenHeight = renderHeight_;
+    const float asked = options_.renderScale > 0.0f ? std::min(options_.renderScale, 1.0f) : renderScaleFor(requestedShare_, windowHeight_);
+    auto sized = [this](float scale, int& w, int& h) {
+        w = scale >= 1.0f ? windowWidth_ : std::max(16, static_cast<int>(std::lround(static_cast<float>(windowWidth_) * scale)));
+        h = scale >= 1.0f ? windowHeight_ : std::max(16, static_cast<int>(std::lround(static_cast<float>(windowHeight_) * scale)));
+    };
+    // The game's screen is the size it asked for; while driving, the dynamic resolution may draw
+    // the 3D view smaller still, down to the lowest quality's share.
+    sized(asked, engine_.screenWidth, engine_.screenHeight);
+    budget_.setFloor(renderScaleFor(0.5f, windowHeight_));
+    renderScale_ = adapting() ? std::min(asked, budget_.share()) : asked;
+    sized(renderScale_, renderWidth_, renderHeight_);
     const Insets safe = deviceState().safe;
     // Insets that would leave less than half of a side are a fault of the report: ignored.
     const bool sane = safe.left + safe.right < static_cast<float>(windowWidth_) * 0.5f &&
@@ -454,6 +582,7 @@ void WindowSession::draw(bool advance) {
     view_ = rig_.update(snapshot_, dt, engine_.realTime());
     if (rig_.kind() == ViewKind::SceneCamera && windowHeight_ > 0)
         view_.fieldOfView = CameraRig::fieldForShape(view_.fieldOfView, static_cast<float>(windowWidth_) / windowHeight_);
+    driving_ = rig_.kind() == ViewKind::Chase;
     // The shadow map first: the drawing threads draw it while effects, sound and the interface
     // are worked out here (the scene's first shape waits for it).
     scene_->drawShadowMap(snapshot_, view_, renderWidth_, renderHeight_, engine_.graphics);

@@ -1,7 +1,8 @@
 // One open game window: SDL2 with an OpenGL 3.3 core context, the engine's frames at real
 // frame times paced to the target frame rate, drawing, input, audio and screenshots. The 3D
 // view fills the window at any shape, drawn at a share of its pixels where the game lowers
-// its resolution; the interface is drawn over it at the window's own pixels.
+// its resolution or, while driving, where the frames run over their time (frame_budget.h);
+// the interface is drawn over it at the window's own pixels.
 #pragma once
 #include <SDL.h>
 
@@ -14,6 +15,7 @@
 
 #include "front/camera_rig.h"
 #include "front/effects.h"
+#include "front/frame_budget.h"
 #include "front/font.h"
 #include "front/mixer.h"
 #include "front/pointer_input.h"
@@ -37,6 +39,9 @@ struct WindowOptions {
     bool finishEachFrame = false;     ///< wait for the GPU at the end of each frame (honest frame times)
     float fixedFrameSeconds = 0.0f;   ///< above 0: each frame advances the game by this, however long it took (tests)
     float renderScale = 0.0f;         ///< above 0: the 3D view at this share of the window's sides, whatever the game asks (benchmarks)
+    /// While driving at quality 1 and 2 the 3D view's share follows the frames' cost (never in
+    /// runs of fixed frame times or a fixed renderScale, whose frames are not timed as played).
+    bool dynamicResolution = true;
 };
 
 class WindowSession {
@@ -49,6 +54,15 @@ public:
     bool open(const WindowOptions& options, std::string& error);
     /// One real frame: input, the game's frame with its drawing, the swap, the pacing.
     void frame();
+    /// The browser's display callback came (called at the start of each one, whether it runs a
+    /// frame or not): the time since the last frame began is that frame's cost, the GPU's
+    /// included, which the browser's own work time leaves out.
+    void displayCallback();
+    /// The console's `view` command: no words prints the 3D view's share and pixels; "fixed" and
+    /// "adaptive" switch the dynamic resolution; "slow MS" adds MS of work to each frame for the
+    /// whole window's pixels (the 3D view's share of them when smaller; 0 ends it). False with error set.
+    bool viewCommand(const std::vector<std::string>& words, std::string& answer, std::string& error);
+    long framesRun() const { return framesRun_; }        ///< real frames since the window opened
     /// Draws the current state again and writes it as a PNG file.
     bool screenshot(const std::string& file, std::string& error);
     /// Draws the current state again and reads it back, rows top to bottom, RGB.
@@ -65,6 +79,7 @@ public:
     int windowWidth() const { return windowWidth_; }     ///< the window's (drawable) pixels
     int windowHeight() const { return windowHeight_; }
     float renderScale() const { return renderScale_; }   ///< the 3D view's share of the window's sides
+    const FrameBudget& frameBudget() const { return budget_; }   ///< the dynamic resolution's state
     const UiScale& uiFrame() const { return uiFrame_; }  ///< where the interface is drawn
     /// The 3D view's share of the window's sides: the share of the full screen size that the
     /// game's resolution asks for (1 without a request), but never under 360 rows.
@@ -86,6 +101,11 @@ private:
     void pads();
     void toWindow(float& x, float& y) const;
     void tilt();
+    void frameCost(double seconds);   // a frame's cost, for the dynamic resolution and the first start's pick
+    void followQuality();             // the level in effect kept for the next start
+    bool timed() const;               // frames timed as played: neither fixed frame times nor a fixed share
+    bool adapting() const;            // the dynamic resolution may change the 3D view now
+    void pickQuality(double garageCost);   // the first start's pick (garageCost < 0: not measured)
     bool portrait() const { return windowHeight_ > windowWidth_; }
 
     Engine& engine_;
@@ -132,6 +152,22 @@ private:
     double drawSeconds_ = 0;
     std::string frameText_;
     void recordFrame(double work, double drawing);
+    // The dynamic resolution and what it is fed: the frames' cost, measured up to the next
+    // display callback in a browser, as the frame's own work elsewhere.
+    FrameBudget budget_;
+    bool adaptive_ = true;        // the console's `view fixed` turns it off
+    bool driving_ = false;        // the last drawn frame followed the player car
+    bool lastFrameNewScene_ = false;
+    bool displayCallbacks_ = false, awaitingCallback_ = false;
+    std::chrono::steady_clock::time_point frameBegan_;
+    double slowSeconds_ = 0;      // added to each frame for the whole window's pixels (tests)
+    long framesRun_ = 0;
+    // The quality level kept for the next start, and the first start's pick from the garage's frames.
+    int knownQuality_ = -1;
+    bool picking_ = false;
+    int pickSkipped_ = 0;
+    std::vector<double> pickCosts_;
+    double pickSince_ = -1;
 };
 
 } // namespace tv::front

@@ -8,7 +8,7 @@ namespace keys {
 bool isCatalogueKey(std::string_view name) {
     static constexpr std::array fixed = {FirstPlay, ChangedCars, Money, KM, KMMetres, SelectedCar, IdSpoiler, CheckPointMode,
                                          HighScore, Language, Music, Sound, Gear, Units, ControlType, QualityLevel,
-                                         ScreenWidth, ScreenHeight, Ghost, FrameTimes, NumberOfDays, LastGiftDateTime, ReceivedGiftCar,
+                                         ScreenWidth, ScreenHeight, Ghost, FrameTimes, StartQualityLevel, NumberOfDays, LastGiftDateTime, ReceivedGiftCar,
                                          TesselAdsTimer, Rewarded, Block, AdvertisementCounter};
     if (std::find(fixed.begin(), fixed.end(), name) != fixed.end()) return true;
     if (name.size() > 3 && name.substr(0, 3) == "Car" &&

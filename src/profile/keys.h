@@ -29,6 +29,9 @@ inline constexpr std::string_view ScreenWidth = "ScreenWidth";    ///< int: scre
 inline constexpr std::string_view ScreenHeight = "ScreenHeight";  ///< int
 inline constexpr std::string_view Ghost = "Ghost";                ///< int: 1 = no ghost car in the drift arenas
 inline constexpr std::string_view FrameTimes = "FrameTimes";      ///< int: 1 = the frame-time overlay is shown (0 default)
+/// int: the quality level a window starts the game at: the device's pick on a first start, then
+/// the level last in effect (absent: the engine's own start level)
+inline constexpr std::string_view StartQualityLevel = "StartQualityLevel";
 // -- daily reward --
 inline constexpr std::string_view NumberOfDays = "NumberOfDays";  ///< int: rewards of the current run of days, 0..7
 inline constexpr std::string_view LastGiftDateTime = "LastGiftDateTime"; ///< string: long date of the last reward

@@ -59,6 +59,7 @@ void endRun() {
 
 void frame() {
     if (page->over) return;
+    page->window->displayCallback();   // the last frame's cost, what the browser's GPU took included
     try {
         if (page->console) {
             // The script drives the frames until it ends; then the player does.
@@ -107,6 +108,7 @@ int runInPage(WindowRun& run) {
         ConsoleHooks hooks;
         hooks.runFrame = [] { page->window->frame(); };
         hooks.screenshot = [](const std::string& file, std::string& e) { return page->window->screenshot(file, e); };
+        hooks.view = [](const std::vector<std::string>& w, std::string& a, std::string& e) { return page->window->viewCommand(w, a, e); };
         page->console = std::make_unique<Console>(run.engine, run.store, std::cout, hooks);
         page->console->beginScript(*page->script, std::cerr);
     }
@@ -130,6 +132,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torvaline_page_hidden() {
     }
     page->batchesSynced = page->store->committedBatches();
     syncProfile();
+}
+
+/// Real frames the page has run, and the 3D view's share of the canvas's sides (for figures).
+extern "C" EMSCRIPTEN_KEEPALIVE double torvaline_frames_run() {
+    return tv::web::page && tv::web::page->window ? static_cast<double>(tv::web::page->window->framesRun()) : 0.0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE double torvaline_view_share() {
+    return tv::web::page && tv::web::page->window ? static_cast<double>(tv::web::page->window->renderScale()) : 0.0;
 }
 
 #if __has_include("front/device_input.h")

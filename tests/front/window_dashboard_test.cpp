@@ -62,7 +62,7 @@ TEST(WindowDashboard, TheDrivesTextsAndItsWheelStandOutOnTheLightConcreteOfTheSe
     fs::remove_all(work);
     fs::create_directories(work);
     const int exit = tv::testing::runWindowScript(
-        work, "set store LastGiftDateTime \"December 23, 2026\"\nframes 6\nclick Button_Drive\n"
+        work, "view fixed\nset store LastGiftDateTime \"December 23, 2026\"\nframes 6\nclick Button_Drive\n"
               "click Button_DriftArena1\nframes 60\nexpect scene DriftArena1\nscreenshot " +
                   (work / "arena.png").string() + "\nquit\n");
     ASSERT_EQ(exit, 0) << tv::testing::windowScriptErrors(work);

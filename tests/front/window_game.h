@@ -78,6 +78,9 @@ struct WindowGame {
         if (!window->open(options, error)) return error.empty() ? "the window did not open" : error;
         ConsoleHooks hooks;
         hooks.runFrame = [w = window.get()] { w->frame(); };
+        hooks.view = [w = window.get()](const std::vector<std::string>& words, std::string& a, std::string& e) {
+            return w->viewCommand(words, a, e);
+        };
         console = std::make_unique<Console>(session->engine(), session->store(), out, hooks);
         return {};
     }

@@ -97,7 +97,8 @@ protected:
         }
         auto shot = [](const std::string& name) { return "screenshot " + (work / (name + ".png")).string() + "\n"; };
         std::ostringstream s;
-        s << "set store LastGiftDateTime \"December 23, 2026\"\nset store idSpoiler 0\n";
+        // The pictures compared are drawn at one resolution, however slowly this machine draws the drives.
+        s << "view fixed\nset store LastGiftDateTime \"December 23, 2026\"\nset store idSpoiler 0\n";
         for (size_t i = 0; i < names.size(); ++i) s << "set store Car" << i << " 1\n";
         s << "frames 10\nclick Button_Garage\nframes 40\n";
         for (size_t i = 0; i < names.size(); ++i) {

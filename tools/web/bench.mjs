@@ -4,20 +4,27 @@
 // window of the canvas's size, and bench_startup). A benchmark, not a test: it prints numbers
 // and judges nothing.
 //
-//   node tools/web/bench.mjs [--site DIR] [--native DIR] [--runs N] [--frames N]
+//   node tools/web/bench.mjs [--site DIR] [--native DIR] [--runs N] [--seconds N] [--settle N] [--only PATTERN]
 //
 //  - download: every file of the site, raw and gzipped (level 9), as a player's first visit
 //    fetches them.
 //  - start: from the page's navigation to the console's answer in the frame after the garage
 //    loaded (a script of "frames 1 / print scene"), on a first visit (nothing cached, a new
 //    profile) and on a visit after one (the service worker's copy, the profile used once).
-//  - frames: the garage's main menu, City With Traffic while driving and a drift arena while
-//    drifting, at quality 0 and 2, reached by the same console lines as the desktop benchmark:
-//    `work` is the game's own frame on the page's thread (the main loop callback), `period`
-//    the time from one game frame to the next (what a player sees, the software GPU included).
+//  - frames: the garage's main menu, City and City With Traffic while driving and a drift arena
+//    while drifting, at quality 0 (Low) and 2 (High), reached by the same console lines as the
+//    desktop benchmark; driving at High both with the dynamic resolution (`adaptive`) and
+//    without it (`view fixed`), at Medium (1) with it. The script ends once the drive runs (the throttle held), and
+//    the page's own frame loop goes on as in play, paced to the game's 30 frames a second: after
+//    --settle seconds, --seconds of its frames are timed. `work` is the game's own frame on the
+//    page's thread (the main loop callback), `period` the time from one game frame to the next
+//    (what a player sees, the software GPU included), `3D` the 3D view's share of the canvas's
+//    sides (median and smallest).
+//  - first start: a fresh profile on each phone shape, left in the garage for a few seconds:
+//    the quality level the first start picks (and the garage frame it measured).
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import os, { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
@@ -32,7 +39,9 @@ const option = (name, fallback) => {
 const site = path.resolve(option("--site", path.join(root, "build/web/site")));
 const nativeDir = path.resolve(option("--native", path.join(root, "build/release")));
 const runs = Number(option("--runs", "3"));
-const frameCount = Number(option("--frames", "300"));
+const seconds = Number(option("--seconds", "10"));
+const settle = Number(option("--settle", "6"));
+const only = new RegExp(option("--only", "."));
 if (!existsSync(path.join(site, "index.html"))) {
   console.error(`bench: no site in ${site} (tools/web/build.sh builds it)`);
   process.exit(2);
@@ -41,6 +50,7 @@ if (!existsSync(path.join(root, "tests/web/node_modules/playwright-core"))) {
   execFileSync("npm", ["ci", "--no-audit", "--no-fund", "--prefer-offline"], { cwd: path.join(root, "tests/web"), stdio: "inherit" });
 }
 const { ConsoleLog, launchPhone, newProfileDir, removeDir, serve } = await import("../../tests/web/harness.mjs");
+const { devices } = await import("../../tests/web/node_modules/playwright-core/index.mjs");
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
 const p90 = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor(s.length * 0.9)] : NaN; };
@@ -70,18 +80,32 @@ const QUALITY = ["Button_Quality_Low", "Button_Quality_Medium", "Button_Quality_
 const SCENES = {
   // The same lines as bench/front.cpp brings the desktop build there with.
   Garage: "wait 1\nframes 30\nexpect scene Garage\n",
+  City: 'wait 1\nclick Button_Drive\nclick Button_FreeMode\nclick Button_City\nframes 4\n' +
+    'expect scene City\ndrive throttle 0.6\nwait 3\n',
   CityWithTraffic: 'wait 1\nclick Button_Drive\nclick Button_TrafficMode\nclick Button_City\nframes 4\n' +
     'expect scene "City With Traffic"\ndrive throttle 0.6\nwait 3\n',
   DriftArena: "wait 1\nclick Button_Drive\nclick Button_DriftArena\nframes 4\nexpect scene DriftArena\n" +
     "drive throttle 1\nwait 3\ndrive steer -1\ndrive handbrake 1\nframes 6\ndrive handbrake 0\ndrive steer 0.25\n",
 };
-for (const [scene, lines] of Object.entries(SCENES)) {
-  for (const q of [0, 2]) {
-    writeFileSync(path.join(scripts, `${scene}-${q}.tvs`),
-      `${SETUP}frames 6\nclick Button_Settings\nclick ${QUALITY[q]}\nexpect store QualityLevel == ${q}\nkey Escape\nframes 2\n` +
-      `${lines}print scene\nframes ${frameCount}\nprint scene\n`);
+// Each run: a scene at a quality level, with the dynamic resolution or without it (it acts only
+// while driving at Medium and High).
+const RUNS = [];
+for (const q of [0, 1, 2]) {
+  for (const scene of Object.keys(SCENES)) {
+    if (q === 1 && scene === "Garage") continue;
+    const modes = q === 0 || scene === "Garage" ? ["-"] : q === 1 ? ["adaptive"] : ["fixed", "adaptive"];
+    for (const mode of modes) {
+      const name = `${scene} q${q}${mode === "-" ? "" : " " + mode}`;
+      if (!only.test(name)) continue;
+      const file = `${scene}-${q}-${mode === "-" ? "any" : mode}.tvs`;
+      writeFileSync(path.join(scripts, file),
+        `${SETUP}frames 6\nclick Button_Settings\nclick ${QUALITY[q]}\nexpect store QualityLevel == ${q}\nkey Escape\nframes 2\n` +
+        `${SCENES[scene]}${mode === "fixed" ? "view fixed\n" : ""}print scene\n`);
+      RUNS.push({ name, scene, q, file });
+    }
   }
 }
+writeFileSync(path.join(scripts, "first.tvs"), "wait-real 5\nprint store StartQualityLevel\n");
 
 // Records in the page: console lines with their times, and each main loop iteration's span.
 function recorder() {
@@ -91,9 +115,15 @@ function recorder() {
   const hook = setInterval(() => {
     if (!window.Module) return;
     clearInterval(hook);
-    let start = 0;
+    let start = 0, ran = 0;
     window.Module.preMainLoop = () => { start = performance.now(); };
-    window.Module.postMainLoop = () => { window.__bench.frames.push([start, performance.now()]); };
+    window.Module.postMainLoop = () => {
+      // Only the callbacks that ran a game frame (the page skips those before the frame is due).
+      const n = window.Module._torvaline_frames_run ? window.Module._torvaline_frames_run() : ran + 1;
+      if (n === ran) return;
+      ran = n;
+      window.__bench.frames.push([start, performance.now(), window.Module._torvaline_view_share ? window.Module._torvaline_view_share() : 1]);
+    };
   }, 1);
 }
 
@@ -137,31 +167,50 @@ try {
   }
   results.start = { first: median(first), again: median(again) };
 
-  // [3] Frames.
+  // [3] Frames, in play after the script brought the game there.
   results.frames = {};
-  for (const q of [0, 2]) {
-    for (const scene of Object.keys(SCENES)) {
-      const dir = newProfileDir();
-      const context = await launchPhone(dir, { locale: "en-US" });
-      try {
-        const { page, log } = await openPage(context, `${server.url}index.html?script=bench/${scene}-${q}.tvs`);
-        const mark = /^(Garage|City With Traffic|DriftArena)$/;
-        await log.next(mark, 180);
-        await log.next(mark, 300);
-        const { lines, frames, size } = await page.evaluate(() => ({
-          ...window.__bench,
-          size: [document.querySelector("canvas").width, document.querySelector("canvas").height],
-        }));
-        const marks = lines.filter(([, t]) => mark.test(t)).map(([at]) => at);
-        const inside = frames.filter(([s]) => s > marks[0] && s < marks[1]);
-        const work = inside.map(([s, e]) => e - s);
-        const period = inside.slice(1).map(([s], i) => s - inside[i][0]);
-        results.frames[`${scene} q${q}`] = { work: median(work), workP90: p90(work), period: median(period),
-          periodP90: p90(period), count: inside.length, size };
-      } finally {
-        await context.close();
-        removeDir(dir);
-      }
+  for (const run of RUNS) {
+    const dir = newProfileDir();
+    const context = await launchPhone(dir, { locale: "en-US" });
+    try {
+      const { page, log } = await openPage(context, `${server.url}index.html?script=bench/${run.file}`);
+      await log.next(/^(Garage|City|City With Traffic|DriftArena)$/, 300);
+      const mark = await page.evaluate(() => performance.now());
+      await page.waitForTimeout((settle + seconds) * 1000);
+      const { frames, size } = await page.evaluate(() => ({
+        ...window.__bench,
+        size: [document.querySelector("canvas").width, document.querySelector("canvas").height],
+      }));
+      const from = mark + settle * 1000, to = from + seconds * 1000;
+      const inside = frames.filter(([s]) => s >= from && s < to);
+      const work = inside.map(([s, e]) => e - s);
+      const period = inside.slice(1).map(([s], i) => s - inside[i][0]);
+      const share = inside.map(([, , f]) => f);
+      results.frames[run.name] = { work: median(work), workP90: p90(work), period: median(period),
+        periodP90: p90(period), count: inside.length, size, share: median(share), shareMin: Math.min(...share),
+        native: `${run.scene} q${run.q}` };
+    } finally {
+      await context.close();
+      removeDir(dir);
+    }
+  }
+
+  // [4] The first start's pick on each phone shape held sideways.
+  results.first = [];
+  const SHAPES = ["iPhone SE landscape", "Pixel 7 landscape", "iPhone 14 Pro Max landscape", "iPad (gen 7) landscape"];
+  for (const shape of only.test("first") ? SHAPES : []) {
+    const dir = newProfileDir();
+    const { defaultBrowserType, ...device } = devices[shape];
+    const context = await launchPhone(dir, { ...device, locale: "en-US" });
+    try {
+      const { page, log } = await openPage(context, `${server.url}index.html?script=bench/first.tvs`);
+      const level = await log.next(/^\d$|^absent$/, 300);
+      const pick = log.lines.find((l) => /^front: first start/.test(l.text));
+      const size = await page.evaluate(() => [document.querySelector("canvas").width, document.querySelector("canvas").height]);
+      results.first.push({ shape, size, level: level.text, line: pick ? pick.text : "" });
+    } finally {
+      await context.close();
+      removeDir(dir);
     }
   }
 } finally {
@@ -185,7 +234,7 @@ const nativeStart = nativeBench("bench_startup", "BM_FirstGarageFrame");
 const nativeFrames = {};
 // The desktop window at the phone's size in device pixels, as the canvas was.
 const phoneSize = Object.values(results.frames)[0]?.size.join("x");
-for (const q of [0, 2]) {
+for (const q of phoneSize ? [0, 2] : []) {
   for (const b of nativeBench("bench_front", ".", { TORVALINE_BENCH_QUALITY: String(q), TORVALINE_BENCH_SIZE: phoneSize }) || []) {
     nativeFrames[`${b.name.replace(/^BM_Frame/, "").split("/")[0]} q${q}`] = b;
   }
@@ -195,11 +244,17 @@ console.log(`start to the first garage frame (median of ${runs}; goal <= 5 s):`)
 console.log(`  first visit       ${(results.start.first).toFixed(2)} s`);
 console.log(`  visit after one   ${(results.start.again).toFixed(2)} s` +
   (nativeStart ? `   desktop ${(nativeStart[0].median_ms / 1000).toFixed(2)} s` : ""));
-console.log(`frames in ms (${frameCount} frames; goal <= 33 ms at quality 0):`);
-console.log("  scene                  canvas      work p90 work  period p90 per. | desktop 3D view  work p90 work");
+console.log(`frames in ms, ${seconds} s of play after ${settle} s (goal: period <= 33.4 ms median, <= 40 ms p90;` +
+  ` load average ${os.loadavg().map((x) => x.toFixed(1)).join(" ")} at the end, ${os.cpus().length} cores):`);
+console.log("  run                           canvas      work p90 work  period p90 per.   3D  3D min | desktop 3D view  work p90 work");
 for (const [name, r] of Object.entries(results.frames)) {
-  const n = nativeFrames[name];
-  console.log(`  ${name.padEnd(20)} ${`${r.size[0]}x${r.size[1]}`.padStart(10)} ${ms(r.work)} ${ms(r.workP90)} ${ms(r.period)} ${ms(r.periodP90)}` +
+  const n = nativeFrames[r.native];
+  console.log(`  ${name.padEnd(26)} ${`${r.size[0]}x${r.size[1]}`.padStart(10)} ${ms(r.work)} ${ms(r.workP90)} ${ms(r.period)} ${ms(r.periodP90)}` +
+    ` ${r.share.toFixed(2).padStart(5)} ${r.shareMin.toFixed(2).padStart(6)}` +
     (n ? ` | ${`${n.width}x${n.height}`.padStart(15)} ${ms(n.median_ms)} ${ms(n.p90_ms)}` : "") +
-    (r.count < frameCount * 0.9 ? `   (only ${r.count} frames seen)` : ""));
+    (r.count < seconds * 30 * 0.9 ? `   (${r.count} frames in ${seconds} s)` : ""));
+}
+if (results.first.length) console.log("first start (a fresh profile, the garage for 5 s):");
+for (const f of results.first) {
+  console.log(`  ${f.shape.padEnd(28)} ${`${f.size[0]}x${f.size[1]}`.padStart(10)}  quality ${f.level}   ${f.line}`);
 }
