@@ -1,12 +1,15 @@
 // The traffic package: AI cars driving the city's lanes around the player car.
 #pragma once
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/vehicle.h"
+#include "traffic/traffic_sim.h"
 
 namespace tv {
 
@@ -33,10 +36,19 @@ public:
     void onEnable() override;
     void onDisable() override;
     void onUpdate() override;
-    ~TrafficSpawner() override;
+
 private:
-    struct State;
-    State* state_ = nullptr;
+    void gatherLanes();
+    void destroyAll();
+    void makeCar(const traffic::SpawnOrder& order);
+    traffic::TrafficSim sim_;                       // the traffic itself; this component feeds it and draws it
+    std::vector<Ref<TrafficLane>> sources_;         // the lanes driven
+    std::vector<std::pair<long, Ref<Object>>> objects_;   // each car's object, in the order of sim_.cars()
+    std::optional<traffic::CarLooks> looks_;        // the package's own cars' paints, made on first use
+    Ref<BoxCollider> playerCollider_;               // the player's box, looked up again once gone or moved on
+    const Object* colliderOwner_ = nullptr;
+    int framesToRetry_ = 0;
+    bool warnedNoLanes_ = false;
 };
 
 } // namespace tv

@@ -15,13 +15,16 @@ inline constexpr float kCarHalfWidth = 0.9f;
 
 /// One AI car: where it is on its lane and how fast it goes.
 struct AiCar {
-    Ref<Object> object;
+    long id = 0;                 ///< 1 for the first car made, counting up
     int lane = 0;
     int seg = 0;                 ///< segment hint on the lane
     float s = 0.0f;              ///< arc position of the car's centre, metres
     float speed = 0.0f;          ///< m/s along the lane
     float halfLength = kCarHalfLength, halfWidth = kCarHalfWidth;
     Vec3 position, direction{0, 0, 1};
+    Vec3 drawnPosition;          ///< where the car is drawn: on its lane, or easing onto it
+    Quat drawnRotation;
+    bool lost = false;           ///< its object went away: the car goes at the next step
     // After joining another lane the drawn car eases from where it was onto the new lane.
     Vec3 blendOffset;
     Quat blendFrom;

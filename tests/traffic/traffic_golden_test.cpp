@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/physics.h"
 #include "scenes/city_map.h"
+#include "traffic/traffic_sim.h"
 #include "traffic_fixture.h"
 
 using namespace traffic_test;
@@ -69,29 +71,48 @@ struct Drive {
     std::uint64_t expected;
 };
 
+// The scripted player's pose frame by frame, as the drive sets it on its object.
+struct Course {
+    std::vector<Leg> legs;
+    Vec3 position;
+    Quat rotation;
+    explicit Course(std::vector<Leg> l) : legs(std::move(l)) {
+        Vec3 facing{0, 0, 1};
+        position = playerAt(legs, 0, &facing);
+        rotation = lookRotation(facing);
+    }
+    int frames() const {
+        int n = 0;
+        for (const Leg& l : legs) n += l.frames;
+        return n;
+    }
+    void at(int frame) {
+        Vec3 facing = rotate(rotation, {0, 0, 1});
+        position = playerAt(legs, frame, &facing);
+        rotation = lookRotation(facing);
+    }
+};
+
 std::uint64_t run(const Drive& d) {
     Engine engine{TrafficScene::quiet()};
     Object* player = nullptr;
-    std::vector<Leg> legs;
+    std::optional<Course> course;
     engine.registerScene("Golden", [&] {
-        legs = d.build();
+        course.emplace(d.build());
         player = &createObject("PlayerCar");
         player->setTag("Player");
-        Vec3 facing{0, 0, 1};
-        player->local().position = playerAt(legs, 0, &facing);
-        player->local().rotation = lookRotation(facing);
+        player->local().position = course->position;
+        player->local().rotation = course->rotation;
         Object& holder = createObject("Traffic", player);
         auto& spawner = holder.addComponent<TrafficSpawner>();
         if (d.configure) d.configure(*player, spawner);
     });
     engine.loadSceneNow("Golden");
-    int frames = 0;
-    for (const Leg& l : legs) frames += l.frames;
     PoseHash hash;
-    for (int f = 0; f < frames; ++f) {
-        Vec3 facing = rotate(player->local().rotation, {0, 0, 1});
-        player->local().position = playerAt(legs, f, &facing);
-        player->local().rotation = lookRotation(facing);
+    for (int f = 0; f < course->frames(); ++f) {
+        course->at(f);
+        player->local().position = course->position;
+        player->local().rotation = course->rotation;
         engine.runFrame();
         hash.frame();
     }
@@ -209,5 +230,30 @@ TEST_P(GoldenTraffic, EveryCarsPoseInEveryFrameHashesAsRecorded) {
 
 INSTANTIATE_TEST_SUITE_P(Drives, GoldenTraffic, ::testing::ValuesIn(drives()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GoldenTraffic, TheSimulationAloneDrivesTheCrossroadsAsTheSceneDoes) {
+    // No engine and no objects: the crossroads' lanes, the same player course and frame time,
+    // the package's eight looks; the poses it gives hash as the scene's cars did.
+    const Drive scene = drives().front();
+    std::vector<traffic::LanePath> paths;
+    for (const LaneSpec& l : crossroads()) paths.emplace_back(l.points, l.closed, l.speedKmh);
+    traffic::TrafficSim sim;
+    sim.setLanes(std::move(paths));
+    sim.restart();
+    const traffic::TrafficLimits limits{18, 180.0f, 60.0f, 8};
+    Course course(kThroughTheCrossing);
+    PoseHash hash;
+    for (int f = 0; f < course.frames(); ++f) {
+        course.at(f);
+        traffic::PlayerInput player;
+        player.position = course.position;
+        player.forward = rotate(course.rotation, {0, 0, 1});
+        sim.step(player, (1.0f / 30.0f) * 1.0f, limits);
+        const long count = static_cast<long>(sim.cars().size());
+        hash.mix(&count, sizeof count);
+        for (const traffic::AiCar& car : sim.cars()) hash.pose(car.id, car.drawnPosition, car.drawnRotation);
+    }
+    EXPECT_EQ(hash.h, scene.expected);
+}
 
 } // namespace
