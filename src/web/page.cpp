@@ -1,7 +1,8 @@
 // The browser's frame loop. The page (tools/web/page.js) mounts the profile folder on the
 // browser's storage before the game starts; here each display frame runs one game frame (or
 // one step of a console script), and every batch of profile writes is handed to the page to
-// be synced, as is the moment the page is hidden or closed (the profile is flushed as at a
+// be synced (at once after a change that may not wait, every few seconds while only the
+// odometer's metres are written: SyncSchedule), as is the moment the page is hidden or closed (the profile is flushed as at a
 // clean quit then: the last good copy is refreshed).
 #include "web/page.h"
 
@@ -18,6 +19,7 @@
 #include "front/window.h"
 #include "front/window_session.h"
 #include "store/sqlite_store.h"
+#include "store/sync_schedule.h"
 
 namespace tv::web {
 namespace {
@@ -28,7 +30,7 @@ struct PageRun {
     std::unique_ptr<front::WindowSession> window;
     std::unique_ptr<std::istringstream> script;   // the console script, read whole at the start
     std::unique_ptr<Console> console;
-    std::size_t batchesSynced = 0;
+    SyncSchedule syncs;
     std::chrono::steady_clock::time_point lastFrame{};
     bool over = false;
 };
@@ -40,19 +42,19 @@ void syncProfile() {
     EM_ASM({ if (Module.torvalineSync) Module.torvalineSync(); });
 }
 
+double pageSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void syncIfWritten() {
-    const std::size_t batches = page->store->committedBatches();
-    if (batches != page->batchesSynced) {
-        page->batchesSynced = batches;
-        syncProfile();
-    }
+    if (page->syncs.due(*page->store, pageSeconds())) syncProfile();
 }
 
 void endRun() {
     page->over = true;
     emscripten_cancel_main_loop();
     page->engine->runQuitSteps();
-    page->batchesSynced = page->store->committedBatches();
+    page->syncs.synced(*page->store, pageSeconds());
     syncProfile();
     EM_ASM({ if (Module.torvalineQuit) Module.torvalineQuit(); });
 }
@@ -112,7 +114,7 @@ int runInPage(WindowRun& run) {
         page->console = std::make_unique<Console>(run.engine, run.store, std::cout, hooks);
         page->console->beginScript(*page->script, std::cerr);
     }
-    page->batchesSynced = run.store.committedBatches();
+    page->syncs.synced(run.store, pageSeconds());
     syncProfile();   // what the start wrote (first run, migrations)
     emscripten_set_main_loop(frame, 0, 1);   // does not return
     return 0;
@@ -130,7 +132,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void torvaline_page_hidden() {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "torvaline: %s\n", e.what());
     }
-    page->batchesSynced = page->store->committedBatches();
+    page->syncs.synced(*page->store, pageSeconds());
     syncProfile();
 }
 
