@@ -449,6 +449,17 @@ struct ConsoleHandlers {
         return true;
     }
 
+    static bool device(Console& c, const W& l, std::string& error) {
+        const std::string& what = l.words[1];
+        if (what == "hidden" || what == "shown") c.engine_.reportPageHidden(what == "hidden");
+        else if (what == "upright" || what == "sideways") c.engine_.reportScreenUpright(what == "upright");
+        else {
+            error = "device: unknown report \"" + what + "\" (hidden, shown, upright, sideways)";
+            return false;
+        }
+        return true;
+    }
+
     static bool drive(Console& c, const W& l, std::string& error) {
         const auto& w = l.words;
         float v = 0;
@@ -658,6 +669,25 @@ struct ConsoleHandlers {
             error = "expected " + w[2] + " " + what;
             return false;
         }
+        if (what == "device") {
+            // What the game asks of the device: the screen kept on, the vibrations so far.
+            const int vibrations = static_cast<int>(c.engine_.vibrations.size());
+            if (w.size() == 3 && (w[2] == "awake" || w[2] == "asleep")) {
+                if (c.engine_.screenAwake == (w[2] == "awake")) return true;
+                error = "expected the screen kept " + w[2] + ", it is kept " + (c.engine_.screenAwake ? "awake" : "asleep");
+                return false;
+            }
+            Value expected;
+            if (w.size() != 5 || w[2] != "vibrations" || !isOperator(w[3]) || !parseValue(w[4], l.quoted[4], expected, error) ||
+                !std::holds_alternative<int>(expected)) {
+                error = "usage: expect device awake|asleep, or expect device vibrations OP N";
+                return false;
+            }
+            std::string why;
+            if (compare(Value(vibrations), w[3], expected, why)) return true;
+            error = "expected device vibrations " + w[3] + " " + w[4] + ", " + why;
+            return false;
+        }
         if (what == "scene") {
             if (!need(3, "expect scene NAME")) return false;
             if (c.engine_.sceneName() == w[2]) return true;
@@ -693,9 +723,13 @@ struct ConsoleHandlers {
             c.out_ << line << "\n";
             return true;
         }
+        if (w.size() == 2 && w[1] == "device") {
+            c.out_ << (c.engine_.screenAwake ? "awake" : "asleep") << " " << c.engine_.vibrations.size() << "\n";
+            return true;
+        }
         if (w.size() != 3) {
             error = "usage: print store KEY | print text NAME | print shown NAME | print position NAME | print rect NAME | "
-                    "print scene | print engine";
+                    "print scene | print engine | print device";
             return false;
         }
         if (w[1] == "store") {
@@ -821,16 +855,19 @@ const std::vector<ConsoleCommand>& consoleCommands() {
         {"toggle", "NAME on|off", "set a shown toggle", 2, 2, &H::toggle},
         {"slider", "NAME VALUE", "set a shown slider", 2, 2, &H::slider},
         {"key", "KEY", "press a key in the next frame (Escape, J, R, Space, Up, Down, Left, Right, W, A, S, D, Enter)", 1, 1, &H::key},
+        {"device", "hidden|shown|upright|sideways", "report the page hidden or shown again, the screen turned upright or sideways", 1, 1, &H::device},
         {"drive", "throttle|brake|steer|handbrake VALUE", "hold one input of the player car (steer -1..1, the others 0..1)", 2, 2, &H::drive},
         {"place", "NAME X Y Z", "move an object or car to a position", 4, 4, &H::place},
         {"pick-colour", "R G B A", "pick a colour in the shown colour picker (channels 0..1)", 4, 4, &H::pickColour},
         {"clock", "+Nd | clock YYYY-MM-DDTHH:MM:SS", "move the device clock on (d, h, m or s) or set it", 1, 1, &H::clock},
         {"set", "store KEY VALUE", "store an integer, a decimal number (with a point) or a quoted text", 3, 3, &H::set},
-        {"expect", "store|text|sprite|shown|hidden|absent|interactable|not-interactable|scene ...",
-         "check the store (KEY OP VALUE or KEY absent), a text, an image's sprite, an object or the scene; fails the script otherwise", 2, 4, &H::expect},
-        {"print", "store|text|shown|position|rect NAME | print scene | print engine",
+        {"expect", "store|text|sprite|shown|hidden|absent|interactable|not-interactable|scene|device ...",
+         "check the store (KEY OP VALUE or KEY absent), a text, an image's sprite, an object, the scene or the device "
+         "(awake|asleep, vibrations OP N); fails the script otherwise", 2, 4, &H::expect},
+        {"print", "store|text|shown|position|rect NAME | print scene | print engine | print device",
          "print a stored value, a text, shown or hidden, a position, a shown element's rectangle in window pixels "
-         "(X Y W H), the scene, or the player car's RPM GEAR THROTTLE SECONDS", 1, 2, &H::print},
+         "(X Y W H), the scene, the player car's RPM GEAR THROTTLE SECONDS, or the device's screen (awake|asleep) "
+         "and vibrations so far", 1, 2, &H::print},
         {"list", "tag TAG", "print the names of the shown objects with that tag", 2, 2, &H::list},
         {"dump", "store", "print every stored key with its type and value as JSON", 1, 1, &H::dump},
         {"screenshot", "FILE.png", "save the window's picture (window mode)", 1, 1, &H::screenshot},

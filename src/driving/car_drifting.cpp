@@ -32,6 +32,9 @@ void setText(const tv::Ref<tv::Text>& t, std::string s) {
 
 long ceilOf(float v) { return static_cast<long>(std::ceil(v)); }
 
+// The points of a drift in progress from which the x2, x3, x4 and x5 labels show.
+constexpr float kTierPoints[] = {300.0f, 800.0f, 2000.0f, 4000.0f};
+
 } // namespace
 
 void CarDrifting::onStart() {
@@ -73,26 +76,26 @@ void CarDrifting::driftStep() {
     // A paused game (time scale 0) stands still: no bonus and no new timed calls.
     const bool running = tv::timeScale() > 0.0f;
     // Tiers, each test on what the previous one left; the 4 is a bonus of every frame.
-    if (currentDriftPoint >= 300.0f) {
+    if (currentDriftPoint >= kTierPoints[0]) {
         show(x3, false);
         show(x4, false);
         show(x5, false);
         if (running) currentDriftPoint += 4.0f;
         show(x2, true);
     }
-    if (currentDriftPoint >= 800.0f) {
+    if (currentDriftPoint >= kTierPoints[1]) {
         show(x2, false);
         show(x4, false);
         show(x5, false);
         show(x3, true);
     }
-    if (currentDriftPoint >= 2000.0f) {
+    if (currentDriftPoint >= kTierPoints[2]) {
         show(x2, false);
         show(x3, false);
         show(x5, false);
         show(x4, true);
     }
-    if (currentDriftPoint >= 4000.0f) {
+    if (currentDriftPoint >= kTierPoints[3]) {
         show(x2, false);
         show(x4, false);
         show(x3, false);
@@ -111,6 +114,14 @@ void CarDrifting::driftStep() {
     show(currentPointText, currentDriftPoint > 0.0f);
     setText(currentPointText, "+" + std::to_string(ceilOf(currentDriftPoint)));
     setText(totalPointText, points + std::to_string(ceilOf(totalDriftPoint)));
+}
+
+int CarDrifting::multiplierTier() const {
+    if (isGameOver) return 0;
+    int tier = 0;
+    for (int i = 0; i < 4; ++i)
+        if (currentDriftPoint >= kTierPoints[i]) tier = i + 2;
+    return tier;
 }
 
 void CarDrifting::bankDrift() {

@@ -34,6 +34,8 @@ public:
     /// Ends the run's scoring and credits earnedMoney to "Money", the first time only: the bell
     /// and every way out of the arena call it, so a run is paid once and as the panel shows.
     void creditRun();
+    /// The multiplier label the drift in progress shows: 0 none (no drift, or the run is over), 2..5.
+    int multiplierTier() const;
 
 private:
     void driftStep();

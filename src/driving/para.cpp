@@ -2,6 +2,7 @@
 
 #include "driving/car_drifting.h"
 #include "platform/app.h"
+#include "platform/device.h"
 #include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/store.h"
@@ -22,6 +23,7 @@ void para::onUpdate() {
     isGameOver = driftingScript && driftingScript->isGameOver;
     // After the bell the game-over panel is the way out: the back key pauses nothing.
     if (tv::keyDown(tv::Key::Escape) && !isGameOver) pauseOn = !pauseOn;
+    if (tv::deviceAway() && !pauseOn && !isGameOver) PauseButton();   // the player left the drive
     if (pauseOn) {
         if (dashboardCanvas) dashboardCanvas->setActive(false);
         tv::setTimeScale(0.0f);

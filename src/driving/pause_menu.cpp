@@ -1,6 +1,7 @@
 #include "driving/pause_menu.h"
 
 #include "driving/car_drifting.h"
+#include "platform/device.h"
 #include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/store.h"
@@ -55,6 +56,9 @@ void PauseMenu::onStart() {
 
 void PauseMenu::onUpdate() {
     if (tv::keyDown(tv::Key::Escape) && !driftRunOver()) pauseOn = !pauseOn;
+    // A player who hides the page or turns the phone upright has left the drive: it pauses, as
+    // the pause button would (and as the back key, not after the bell).
+    if (tv::deviceAway() && !pauseOn && !driftRunOver()) PauseButton();
     if (pauseOn) {
         setShown(dashboardCanvas, false);
         setShown(pauseCanvas, true);

@@ -115,6 +115,18 @@ public:
         float insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;
     } display;
     bool audioPaused = false;
+
+    // -- the device (platform/device.h) --
+    /// The page hidden, the screen upright: reported by the page's glue and the window (on a
+    /// change), headless by the console.
+    void reportPageHidden(bool hidden);
+    void reportScreenUpright(bool upright);
+    bool pageHidden() const { return pageHidden_; }
+    bool screenUpright() const { return screenUpright_; }
+    bool deviceAway() const;                  ///< hidden or upright, now or since the last frame began
+    bool screenAwake = false;                 ///< the game asks the screen to stay on
+    std::vector<int> vibrations;              ///< every vibration asked for in this run, milliseconds
+
     std::vector<std::string> log;             ///< every log line of this run
     void addLog(std::string_view line);
 
@@ -206,6 +218,8 @@ private:
     std::vector<Ref<DrivingControl>> drivingControls_;
     bool quitRequested_ = false;
     bool quitStepsRan_ = false;
+    bool pageHidden_ = false, screenUpright_ = false;
+    long awayReportedAt_ = -2;   // the frame in which the device last reported itself away
     std::vector<ContactEvent> contactEvents_;
     Engine* previous_ = nullptr;
 };

@@ -105,6 +105,14 @@ void PointerInput::up(const Engine& engine, long id, float x, float y, const UiS
     if (auto* b = enabled<Button>(*o)) b->press();
 }
 
+void PointerInput::lift(long id) {
+    auto it = presses_.find(id);
+    if (it == presses_.end()) return;
+    Ref<Object> control = it->second.control;
+    presses_.erase(it);
+    if (Object* o = control.get()) settle(*o);
+}
+
 void PointerInput::releaseAll() {
     auto presses = std::move(presses_);
     presses_.clear();

@@ -16,6 +16,7 @@ public:
     void down(const Engine& engine, long id, float x, float y, const UiScale& frame);
     void move(const Engine& engine, long id, float x, float y, const UiScale& frame);
     void up(const Engine& engine, long id, float x, float y, const UiScale& frame);
+    void lift(long id);                      ///< a pointer lifts where the game is not shown: it lets go, no click
     void releaseAll();                       ///< the window lost focus: every pedal lets go
     bool pressed(const Object* control) const; ///< a pointer holds this control down over it
     bool anyDown() const { return !presses_.empty(); }

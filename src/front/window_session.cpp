@@ -372,6 +372,11 @@ void WindowSession::applyScreenRequests() {
     engine_.display = {windowWidth_, windowHeight_, sane ? safe.left : 0, sane ? safe.top : 0, sane ? safe.right : 0,
                        sane ? safe.bottom : 0};
     uiFrame_ = engineUiScale(engine_);
+    if (portrait() != reportedUpright_) {
+        // Told on a change only, so that a console script's report stands until the shape changes.
+        reportedUpright_ = portrait();
+        engine_.reportScreenUpright(reportedUpright_);
+    }
 }
 
 // [SECTION] events
@@ -397,10 +402,9 @@ void WindowSession::pumpEvents() {
                 pointer_.releaseAll();
                 for (int k = 0; k < static_cast<int>(Key::Count); ++k) engine_.setKeyHeld(static_cast<Key>(k), false);
             }
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                applyScreenRequests();   // the presses that follow land on the new layout
-                if (portrait()) pointer_.releaseAll();
-            }
+            // A finger on a control stays on it through a rotation: once the phone is sideways
+            // again and the drive resumed, the held pedal drives on.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) applyScreenRequests();   // the presses that follow land on the new layout
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -435,10 +439,14 @@ void WindowSession::pumpEvents() {
             SDL_GetWindowSize(window_, &w, &h);
             float x = e.tfinger.x * static_cast<float>(w), y = e.tfinger.y * static_cast<float>(h);
             toWindow(x, y);
-            if (portrait()) break;
             // Each finger its own press (the mouse is -1): ids of different touch devices kept apart.
             long id = static_cast<long>(((static_cast<std::uint64_t>(e.tfinger.touchId) << 20) ^
                                          static_cast<std::uint64_t>(e.tfinger.fingerId)) & 0x7FFFFFFF);
+            if (portrait()) {
+                // The game is not shown: nothing is pressed, but a finger that lifts lets go.
+                if (e.type == SDL_FINGERUP) pointer_.lift(id);
+                break;
+            }
             if (e.type == SDL_FINGERDOWN) pointer_.down(engine_, id, x, y, uiFrame_);
             else if (e.type == SDL_FINGERUP) pointer_.up(engine_, id, x, y, uiFrame_);
             else pointer_.move(engine_, id, x, y, uiFrame_);

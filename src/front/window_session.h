@@ -145,6 +145,7 @@ private:
     double lastCrash_ = -10;
     bool sdlStarted_ = false;
     bool showSkidMarks_ = true;
+    bool reportedUpright_ = false;   // the screen's shape last told to the engine
     // The frame-time overlay: the last frames' work and draw times, its text refreshed a few times a second.
     std::vector<double> frameTimes_, drawTimes_;
     size_t frameCursor_ = 0;

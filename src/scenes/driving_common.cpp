@@ -10,6 +10,7 @@
 #include "driving/car_drifting.h"
 #include "driving/car_utilities.h"
 #include "driving/checkpoint_system.h"
+#include "driving/device_manners.h"
 #include "driving/pause_menu.h"
 #include "driving/scene_setup.h"
 #include "localization/language_system_for_pause.h"
@@ -156,6 +157,7 @@ std::vector<tv::Prefab> playerCarTemplates(const CarTemplateKit& kit) {
                            root.addComponent<DistanceCalculator>();
                            root.addComponent<CarJumper>();
                            root.addComponent<FlyingCar>();
+                           root.addComponent<DeviceManners>();
                        }});
     }
     return out;

@@ -33,6 +33,8 @@ struct PageRun {
     SyncSchedule syncs;
     std::chrono::steady_clock::time_point lastFrame{};
     bool over = false;
+    int screenAwakeTold = -1;          // the wake lock last told to the page (-1: tell it again)
+    std::size_t vibrationsTold = 0;
 };
 
 PageRun* page = nullptr;   // lives as long as the page
@@ -48,6 +50,18 @@ double pageSeconds() {
 
 void syncIfWritten() {
     if (page->syncs.due(*page->store, pageSeconds())) syncProfile();
+}
+
+// What the game asks of the device (the screen kept on, vibrations), told to the page's glue
+// as it changes.
+void tellDevice() {
+    const Engine& e = *page->engine;
+    if (static_cast<int>(e.screenAwake) != page->screenAwakeTold) {
+        page->screenAwakeTold = e.screenAwake ? 1 : 0;
+        EM_ASM({ if (Module.torvalineScreenAwake) Module.torvalineScreenAwake($0 !== 0); }, page->screenAwakeTold);
+    }
+    for (; page->vibrationsTold < e.vibrations.size(); ++page->vibrationsTold)
+        EM_ASM({ if (Module.torvalineVibrate) Module.torvalineVibrate($0); }, e.vibrations[page->vibrationsTold]);
 }
 
 void endRun() {
@@ -80,6 +94,7 @@ void frame() {
             page->window->frame();
         }
         syncIfWritten();
+        tellDevice();
         if (page->engine->quitRequested() || page->window->closeRequested()) endRun();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "torvaline: %s\n", e.what());   // the next frame goes on
@@ -127,6 +142,9 @@ int runInPage(WindowRun& run) {
 extern "C" EMSCRIPTEN_KEEPALIVE void torvaline_page_hidden() {
     using namespace tv::web;
     if (!page || page->over) return;
+    // The next frame decides the wake lock afresh (the browser has let go of it already).
+    page->engine->reportPageHidden(true);
+    page->screenAwakeTold = -1;
     try {
         page->store->flushAtQuit();
     } catch (const std::exception& e) {
@@ -142,6 +160,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE double torvaline_frames_run() {
 }
 extern "C" EMSCRIPTEN_KEEPALIVE double torvaline_view_share() {
     return tv::web::page && tv::web::page->window ? static_cast<double>(tv::web::page->window->renderScale()) : 0.0;
+}
+
+/// The page is shown again after it was hidden.
+extern "C" EMSCRIPTEN_KEEPALIVE void torvaline_page_shown() {
+    using namespace tv::web;
+    if (page && !page->over) page->engine->reportPageHidden(false);
 }
 
 #if __has_include("front/device_input.h")

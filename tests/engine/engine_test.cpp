@@ -386,4 +386,26 @@ TEST_F(EngineTest, QuitStepsReachEveryCreatedComponentOnce) {
     EXPECT_EQ(hooks, 1);
 }
 
+// A browser runs no frames while its page is hidden: a page hidden and shown again before the
+// next frame still counts as away in that frame, and no longer in the one after.
+TEST_F(EngineTest, TheDeviceAwayHoldsThroughTheNextFrame) {
+    Engine e(quiet());
+    std::vector<bool> seen;
+    e.beforeFrame.push_back([&](float) { seen.push_back(e.deviceAway()); });
+    e.registerScene("S", [] {});
+    e.loadSceneNow("S");
+    e.runFrame();
+    e.reportPageHidden(true);
+    e.reportPageHidden(false);
+    e.runFrame();
+    e.runFrame();
+    e.reportScreenUpright(true);
+    e.runFrame();
+    e.runFrame();
+    e.reportScreenUpright(false);
+    e.runFrame();
+    e.runFrame();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false, true, true, false, false}));
+}
+
 } // namespace

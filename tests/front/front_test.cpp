@@ -300,6 +300,22 @@ TEST_F(PointerTest, EachFingerHoldsItsOwnControl) {
     EXPECT_EQ(wheel->value, 0.0f);
 }
 
+// The screen turned upright shows no game: a finger lifted then lets go of what it held, and
+// clicks nothing; one that stays keeps its pedal for when the game is back.
+TEST_F(PointerTest, AFingerLiftedWhileTheGameIsNotShownLetsGoWithoutAClick) {
+    in.down(e, 5, 200, 140, frame);    // the button
+    in.down(e, 7, 950, 600, frame);    // the pedal
+    in.down(e, 8, 1150, 600, frame);   // the handbrake, held on
+    in.lift(5);
+    in.lift(7);
+    in.lift(42);                       // a finger it never saw
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(pedal->isPressed());
+    EXPECT_TRUE(handbrake->isPressed());
+    in.up(e, 8, 1150, 600, frame);
+    EXPECT_FALSE(handbrake->isPressed());
+}
+
 TEST_F(PointerTest, APanelOnAHigherCanvasCatchesThePress) {
     cover->setActive(true);
     in.down(e, 3, 950, 600, frame);

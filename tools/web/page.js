@@ -166,6 +166,63 @@
     }
   }
 
+  // A phone's manners. The screen is kept on while the game asks (a drive runs): the browser
+  // lets go of a wake lock when the page is hidden, the game asks again when it wants it. The
+  // first touch asks for full screen and a landscape lock where the browser offers them (not
+  // Safari on an iPhone; not when the app already runs full screen from the home screen). The
+  // game's vibrations reach a device that has a vibrator. A page hidden and shown again is told
+  // to the game, which pauses a drive the player left.
+  function manners(module) {
+    let wanted = false, lock = null, asking = false;
+    const letGo = () => {
+      const held = lock;
+      lock = null;
+      if (held) held.release().catch(() => {});
+    };
+    const keepOn = async () => {
+      if (!wanted || lock || asking || document.visibilityState !== "visible" || !navigator.wakeLock) return;
+      asking = true;
+      try {
+        const got = await navigator.wakeLock.request("screen");
+        got.addEventListener("release", () => { if (lock === got) lock = null; });
+        lock = got;
+      } catch (e) {
+        console.warn("page: the screen cannot be kept on (" + e.message + ")");
+      }
+      asking = false;
+      if (!wanted) letGo();
+    };
+    module.torvalineScreenAwake = (on) => {
+      wanted = on;
+      if (on) keepOn(); else letGo();
+    };
+    module.torvalineVibrate = (ms) => {
+      if (typeof navigator.vibrate === "function") try { navigator.vibrate(ms); } catch (e) { /* refused */ }
+    };
+    document.addEventListener("visibilitychange", () => {
+      if (document.visibilityState === "hidden") {
+        wanted = false;   // the game's next frame says again what it wants
+        letGo();
+      } else if (module._torvaline_page_shown && module.calledRun) {
+        module._torvaline_page_shown();
+      }
+    });
+    window.addEventListener("pageshow", (e) => {
+      if (e.persisted && module._torvaline_page_shown && module.calledRun) module._torvaline_page_shown();
+    });
+
+    const installed = ["fullscreen", "standalone"].some((m) => window.matchMedia && matchMedia(`(display-mode: ${m})`).matches) ||
+      navigator.standalone === true;
+    const firstTouch = () => {
+      const root = document.documentElement;
+      if (installed || document.fullscreenElement || typeof root.requestFullscreen !== "function") return;
+      root.requestFullscreen({ navigationUI: "hide" })
+        .then(() => screen.orientation && typeof screen.orientation.lock === "function" && screen.orientation.lock("landscape"))
+        .catch(() => {});   // refused or not offered: the game plays in the tab as it is
+    };
+    window.addEventListener("touchend", firstTouch, { once: true, capture: true });
+  }
+
   async function start() {
     if (!hasWebGL2()) return notice("noWebGL2");
     if (!(await claimProfile())) return notice("otherTab");
@@ -236,6 +293,7 @@
     window.addEventListener("pagehide", hidden);
 
     Module.postRun = [deviceReports];
+    manners(Module);
 
     const s = document.createElement("script");
     s.src = "torvaline.js";
