@@ -43,7 +43,12 @@ private:
     void makeCar(const traffic::SpawnOrder& order);
     traffic::TrafficSim sim_;                       // the traffic itself; this component feeds it and draws it
     std::vector<Ref<TrafficLane>> sources_;         // the lanes driven
-    std::vector<std::pair<long, Ref<Object>>> objects_;   // each car's object, in the order of sim_.cars()
+    struct CarObject {
+        long id = 0;
+        Ref<Object> ref;
+        Object* now = nullptr;                      // ref as it stands this frame
+    };
+    std::vector<CarObject> objects_;                // each car's object, in the order of sim_.cars()
     std::optional<traffic::CarLooks> looks_;        // the package's own cars' paints, made on first use
     Ref<BoxCollider> playerCollider_;               // the player's box, looked up again once gone or moved on
     const Object* colliderOwner_ = nullptr;

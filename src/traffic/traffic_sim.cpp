@@ -31,14 +31,6 @@ void TrafficSim::restart() {
     spawning_.refill();
 }
 
-void TrafficSim::drawnAt(size_t index, Vec3 position, Quat rotation) {
-    AiCar& car = st_.cars[index];
-    car.drawnPosition = position;
-    car.drawnRotation = rotation;
-}
-
-void TrafficSim::lose(size_t index) { st_.cars[index].lost = true; }
-
 void TrafficSim::fit(long id, float halfLength, float halfWidth, const CarHandling* pace) {
     for (AiCar& car : st_.cars)
         if (car.id == id) {

@@ -37,8 +37,11 @@ public:
     void restart();
     void clear() { st_.cars.clear(); }   ///< every car goes, without a removal list
     /// Where car `index` of cars() is drawn now (its object may have been moved by others).
-    void drawnAt(size_t index, Vec3 position, Quat rotation);
-    void lose(size_t index);             ///< car `index` lost its object: it goes in the next step
+    void drawnAt(size_t index, Vec3 position, Quat rotation) {
+        st_.cars[index].drawnPosition = position;
+        st_.cars[index].drawnRotation = rotation;
+    }
+    void lose(size_t index) { st_.cars[index].lost = true; }   ///< car `index` lost its object: it goes in the next step
     /// A car just made gets the size of its look (half sizes, metres) and, when its look names
     /// them, paces itself by that handling.
     void fit(long id, float halfLength, float halfWidth, const CarHandling* pace);

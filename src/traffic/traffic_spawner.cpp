@@ -46,8 +46,8 @@ void TrafficSpawner::gatherLanes() {
 }
 
 void TrafficSpawner::destroyAll() {
-    for (auto& [id, o] : objects_)
-        if (Object* obj = o.get()) destroy(*obj);
+    for (CarObject& car : objects_)
+        if (Object* obj = car.ref.get()) destroy(*obj);
     objects_.clear();
     sim_.clear();
 }
@@ -86,7 +86,7 @@ void TrafficSpawner::makeCar(const traffic::SpawnOrder& order) {
     sim_.fit(order.id, halfLength, halfWidth, model ? &model->handling : nullptr);
     obj->setName("TrafficCar" + std::to_string(order.id));
     obj->setTag("Traffic");
-    objects_.push_back({order.id, obj});
+    objects_.push_back({order.id, obj, obj});
 }
 
 void TrafficSpawner::onEnable() {
@@ -130,9 +130,12 @@ void TrafficSpawner::onUpdate() {
         in.halfWidth = std::max(0.5f * c->size.x, 0.5f);
     }
     // Each car as its object stands; a car whose object went away goes.
-    for (size_t i = 0; i < objects_.size(); ++i)
-        if (const Object* o = objects_[i].second.get()) sim_.drawnAt(i, o->local().position, o->local().rotation);
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        CarObject& car = objects_[i];
+        car.now = car.ref.get();
+        if (car.now) sim_.drawnAt(i, car.now->local().position, car.now->local().rotation);
         else sim_.lose(i);
+    }
 
     const traffic::TrafficLimits limits{maxCars, spawnRadius, minSpawnDistance,
                                         static_cast<int>(carTemplates.empty() ? looks_->paints.size() : carTemplates.size())};
@@ -140,15 +143,15 @@ void TrafficSpawner::onUpdate() {
 
     for (long id : step.removed) {
         auto it = std::lower_bound(objects_.begin(), objects_.end(), id,
-                                   [](const std::pair<long, Ref<Object>>& e, long v) { return e.first < v; });
-        if (it == objects_.end() || it->first != id) continue;
-        if (Object* o = it->second.get()) destroy(*o);
+                                   [](const CarObject& e, long v) { return e.id < v; });
+        if (it == objects_.end() || it->id != id) continue;
+        if (it->now) destroy(*it->now);
         objects_.erase(it);
     }
     if (step.drove) {
         const std::vector<traffic::AiCar>& cars = sim_.cars();
         for (size_t i = 0; i < objects_.size(); ++i)
-            if (Object* o = objects_[i].second.get()) {
+            if (Object* o = objects_[i].now) {
                 o->local().position = cars[i].drawnPosition;
                 o->local().rotation = cars[i].drawnRotation;
             }
