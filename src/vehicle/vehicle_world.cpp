@@ -1,3 +1,6 @@
+// [SECTION] index: contact rules and the exact ray · Bullet's world, the box record, the pair
+// filter · construction, boxes and props · props: in the simulation or standing · moving and
+// removing boxes · cars, clearing, rays · stepping and contacts
 #include "vehicle/vehicle_world.h"
 
 #include <algorithm>
@@ -6,6 +9,8 @@
 #include "vehicle/vehicle_body.h"
 
 namespace tv {
+
+// [SECTION] contact rules and the exact ray
 
 namespace {
 // A contact that has not been seen for this many steps has ended; touching again starts a
@@ -107,6 +112,8 @@ struct BoxRayCallback : btBroadphaseRayCallback {
 };
 } // namespace
 
+// [SECTION] Bullet's world, the box record, the pair filter
+
 // Bullet's world with two of its per-step passes over every object it holds (bounds, the
 // kinematic bodies' motion) narrowed to the bodies that can move: a scene's fixed boxes are
 // most of its objects, and neither pass changes them.
@@ -168,6 +175,8 @@ struct VehicleWorld::NearFilter : btOverlapFilterCallback {
         return false;
     }
 };
+
+// [SECTION] construction, boxes and props
 
 VehicleWorld::VehicleWorld()
     : config_(std::make_unique<btDefaultCollisionConfiguration>()),
@@ -267,6 +276,8 @@ int VehicleWorld::addProp(const btTransform& transform, const btVector3& halfExt
     standIn(b);
     return id;
 }
+
+// [SECTION] props: in the simulation or standing
 
 void VehicleWorld::enterWorld(Box& b) {
     if (b.inWorld) return;
@@ -373,6 +384,8 @@ bool VehicleWorld::propBroken(int id) const {
     return it != boxes_.end() && it->second->foot && !it->second->foot->isEnabled();
 }
 
+// [SECTION] moving and removing boxes
+
 void VehicleWorld::moveBox(int id, const btTransform& transform, float dt) {
     auto it = boxes_.find(id);
     if (it == boxes_.end()) return;
@@ -407,6 +420,8 @@ void VehicleWorld::removeBox(int id) {
     std::erase_if(touching_, [o](const auto& kv) { return kv.first.first == o || kv.first.second == o; });
     boxes_.erase(it);
 }
+
+// [SECTION] cars, clearing, rays
 
 void VehicleWorld::attach(VehicleBody& car) {
     if (std::find(cars_.begin(), cars_.end(), &car) != cars_.end()) return;
@@ -444,6 +459,8 @@ bool VehicleWorld::raycast(const btVector3& from, const btVector3& to, const btC
     if (hit.body && hit.body->getInvMass() == 0.0f) hit.body = nullptr;
     return true;
 }
+
+// [SECTION] stepping and contacts
 
 void VehicleWorld::step(float dt) {
     // Copy: a hook may add or remove cars; the new set takes effect next step.
