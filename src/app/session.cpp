@@ -67,6 +67,13 @@ std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::st
     eo.headless = o.headless;
     eo.frameTime = o.frameTime;
     eo.echoLog = o.echoLog;
+    // The screen as the configuration gives it (0: the window's, headless 1280 x 720 at one
+    // pixel per CSS pixel): a run can stand in for a phone's screen.
+    if (const int w = tv::configInt("screen.width"), h = tv::configInt("screen.height"); w > 0 && h > 0) {
+        eo.screenWidth = w;
+        eo.screenHeight = h;
+    }
+    eo.pixelRatio = tv::configFloat("screen.pixelRatio");
     eo.systemLanguage = o.systemLanguage.empty() ? tv::systemLanguageFromLocale(envLocale) : o.systemLanguage;
     s->engine_ = std::make_unique<tv::Engine>(eo);
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "front/font.h"
 #include "front/ui_layout.h"
 #include "net/net.h"
 #include "platform/clock.h"
@@ -776,14 +777,57 @@ struct ConsoleHandlers {
 
     static bool list(Console& c, const W& l, std::string& error) {
         const auto& w = l.words;
-        if (w[1] != "tag") {
-            error = "usage: list tag TAG";
+        if (w.size() == 2 && (w[1] == "controls" || w[1] == "texts")) return listInterface(c, w[1] == "controls", error);
+        if (w.size() != 3 || w[1] != "tag") {
+            error = "usage: list tag TAG | list controls | list texts";
             return false;
         }
         std::vector<Object*> found;
         c.engine_.findAllShownWithTag(w[2], found);
         for (Object* o : found) c.out_ << o->name() << "\n";
         return true;
+    }
+
+    // Every shown control with the rectangle a press lands in (NAME X Y W H, window pixels, and
+    // "covered" when a press at its centre lands on something drawn over it), or
+    // every shown text with the size it is drawn at after fitting its rectangle (NAME PIXELS
+    // fits|overflows), in drawing order; headless as a window of the fixed screen would.
+    static bool listInterface(Console& c, bool controls, std::string& error) {
+        const front::UiScale frame = front::engineUiScale(c.engine_);
+        std::vector<front::UiNode> nodes;
+        front::collectUi(c.engine_, frame, nodes);
+        static front::Font font;
+        static bool loaded = false;
+        if (!controls && !loaded) {
+            std::string why;
+            if (!font.load(front::defaultFontPath(), why)) {
+                error = "list texts: " + why;
+                return false;
+            }
+            loaded = true;
+        }
+        for (const front::UiNode& n : nodes) {
+            const front::PixelRect& r = n.rect;
+            if (controls) {
+                if (!front::isControl(*n.object)) continue;
+                // Covered: a press at its centre lands on something else drawn over it.
+                const front::UiHit hit = front::hitTest(nodes, r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+                c.out_ << quotedIfSpaced(n.object->name()) << " " << std::lround(r.x) << " " << std::lround(r.y) << " "
+                       << std::lround(r.w) << " " << std::lround(r.h) << (hit.control == n.object ? "" : " covered") << "\n";
+                continue;
+            }
+            const Text* t = n.object->getComponent<Text>();
+            if (!t || !t->enabled() || t->text.empty() || t->color.a <= 0.0f) continue;
+            const front::FittedText f = front::fitText(font, t->text, r.w, r.h, static_cast<float>(frame.compact && t->compactFontSize > 0 ? t->compactFontSize : t->fontSize) * frame.scale,
+                                                       frame.smallestTextPx(), t->wrap);
+            char px[32];
+            std::snprintf(px, sizeof px, "%.1f", f.px);
+            c.out_ << quotedIfSpaced(n.object->name()) << " " << px << (f.fits ? " fits" : " overflows") << "\n";
+        }
+        return true;
+    }
+    static std::string quotedIfSpaced(const std::string& name) {
+        return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
     }
 
     static bool dump(Console& c, const W& l, std::string& error) {
@@ -868,7 +912,10 @@ const std::vector<ConsoleCommand>& consoleCommands() {
          "print a stored value, a text, shown or hidden, a position, a shown element's rectangle in window pixels "
          "(X Y W H), the scene, the player car's RPM GEAR THROTTLE SECONDS, or the device's screen (awake|asleep) "
          "and vibrations so far", 1, 2, &H::print},
-        {"list", "tag TAG", "print the names of the shown objects with that tag", 2, 2, &H::list},
+        {"list", "tag TAG | list controls | list texts",
+         "print the names of the shown objects with that tag; every shown control with its rectangle in window pixels "
+         "(NAME X Y W H); every shown text with the pixel size it is drawn at (NAME PIXELS fits|overflows)",
+         1, 2, &H::list},
         {"dump", "store", "print every stored key with its type and value as JSON", 1, 1, &H::dump},
         {"screenshot", "FILE.png", "save the window's picture (window mode)", 1, 1, &H::screenshot},
         {"view", "[fixed | adaptive | slow MS]",

@@ -48,6 +48,12 @@ void PauseMenu::onStart() {
         if (from && to) {
             to->x = from->x;
             to->y = from->y;
+            if (from->compact && to->compact) {
+                to->compact->x = from->compact->x;
+                to->compact->y = from->compact->y;
+                to->compact->anchorX = from->compact->anchorX;
+                to->compact->anchorY = from->compact->anchorY;
+            }
         }
     }
     tv::Object* musicObject = tv::findWithTag("Music");

@@ -25,6 +25,7 @@ Engine::Engine(EngineOptions options)
     screenHeight = options_.screenHeight;
     display.width = options_.screenWidth;
     display.height = options_.screenHeight;
+    display.pixelRatio = options_.pixelRatio > 0.0f ? options_.pixelRatio : 1.0f;
     previous_ = g_current;
     g_current = this;
 }

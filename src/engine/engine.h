@@ -26,6 +26,7 @@ struct EngineOptions {
     bool headless = true;
     std::string systemLanguage = "English";
     int screenWidth = 1280, screenHeight = 720;
+    float pixelRatio = 0.0f;          ///< the screen's pixels per CSS pixel; 0: the device's (headless 1)
     bool echoLog = true;              ///< also write log lines to stderr
 };
 
@@ -113,6 +114,7 @@ public:
     struct Display {
         int width = 1280, height = 720;
         float insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;
+        float pixelRatio = 1;   ///< window pixels per CSS pixel (a finger's and an eye's measure)
     } display;
     bool audioPaused = false;
 

@@ -199,4 +199,22 @@ TextLayout Font::layout(std::string_view utf8, float px, float maxWidth) const {
     return out;
 }
 
+FittedText fitText(const Font& font, std::string_view utf8, float w, float h, float px, float smallest, bool wrap) {
+    FittedText f;
+    px = std::max(px, smallest);
+    const float floor = std::max(px * 0.5f, smallest);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        f.layout = font.layout(utf8, px, wrap ? w : 0.0f);
+        float height = f.layout.lineHeight * static_cast<float>(f.layout.lines.size());
+        float widest = 0;
+        for (auto& line : f.layout.lines) widest = std::max(widest, line.width);
+        float fit = std::min(height > h ? h / height : 1.0f, widest > w ? w / widest : 1.0f);
+        f.px = px;
+        f.fits = fit >= 0.999f;
+        if (f.fits || px <= floor) break;
+        px = std::max(floor, px * std::max(fit, 0.8f) * 0.98f);
+    }
+    return f;
+}
+
 } // namespace tv::front

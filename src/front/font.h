@@ -36,6 +36,19 @@ struct TextLayout {
     float ascent = 0.0f;           ///< pixels from the top of a line to its baseline
 };
 
+class Font;
+
+/// A text fitted into a rectangle: the pixel size it is drawn at, its layout there, and whether
+/// it fits (false: it runs over even at the smallest size allowed).
+struct FittedText {
+    float px = 0.0f;
+    TextLayout layout;
+    bool fits = true;
+};
+/// Text that does not fit its w x h pixels shrinks until it does, to half its size at most and
+/// never under smallest pixels; a text that must not wrap shrinks until its longest line fits.
+FittedText fitText(const Font& font, std::string_view utf8, float w, float h, float px, float smallest, bool wrap);
+
 class Font {
 public:
     /// Reads the font file and packs the atlas; false with a sentence in error.

@@ -43,29 +43,43 @@ void placeSide(float parentAt, float parentLaidOut, float parentRoom, float offs
     else at += parentRoom * f;
 }
 
-/// An element's place: where it is on the grown canvas and the size it was laid out at.
+/// An element's place: where it is on the grown canvas and the sizes it was laid out at, as
+/// its children with and without compact places of their own see them.
 struct Placed {
     PixelRect r;          // on the canvas, reference pixels
-    float laidW = 0, laidH = 0;
+    float laidW = 0, laidH = 0;            // for children placed as on any screen
+    float compactW = 0, compactH = 0;      // for children placed by their compact places
 };
 
-Placed place(const Placed& parent, const RectLayout* layout, float scale) {
+Placed place(const Placed& parent, const RectLayout* layout, float scale, bool compact) {
     if (!layout) return parent;
+    const bool own = compact && layout->compact.has_value();
+    const LayoutBox box = own ? *layout->compact
+                              : LayoutBox{layout->x, layout->y, layout->width, layout->height, layout->anchorX, layout->anchorY};
+    const float parentW = own ? parent.compactW : parent.laidW, parentH = own ? parent.compactH : parent.laidH;
     Placed p;
     p.laidW = layout->width * scale;
     p.laidH = layout->height * scale;
-    placeSide(parent.r.x, parent.laidW / scale, parent.r.w - parent.laidW, layout->x, layout->width, scale,
-              layout->anchorX, p.r.x, p.r.w);
-    placeSide(parent.r.y, parent.laidH / scale, parent.r.h - parent.laidH, layout->y, layout->height, scale,
-              layout->anchorY, p.r.y, p.r.h);
+    p.compactW = box.width * scale;
+    p.compactH = box.height * scale;
+    if (!own) {
+        p.compactW = p.laidW;
+        p.compactH = p.laidH;
+    }
+    placeSide(parent.r.x, parentW / scale, parent.r.w - parentW, box.x, box.width, scale, box.anchorX, p.r.x, p.r.w);
+    placeSide(parent.r.y, parentH / scale, parent.r.h - parentH, box.y, box.height, scale, box.anchorY, p.r.y, p.r.h);
     return p;
 }
 
-Placed canvasPlace(const UiScale& s) { return {{0, 0, s.width, s.height}, kReferenceWidth, kReferenceHeight}; }
+Placed canvasPlace(const UiScale& s) {
+    return {{0, 0, s.width, s.height}, kReferenceWidth, kReferenceHeight, kReferenceWidth, kReferenceHeight};
+}
 
 void visit(Object& o, Placed parent, float scale, const UiScale& s, bool disabled, std::vector<UiNode>& out) {
     if (!o.isShown() || o.isDestroyed()) return;
-    Placed p = place(parent, o.getComponent<RectLayout>(), scale);
+    const RectLayout* layout = o.getComponent<RectLayout>();
+    if (s.compact && layout && layout->compact && (layout->compact->width <= 0 || layout->compact->height <= 0)) return;
+    Placed p = place(parent, layout, scale, s.compact);
     float pulse = 0.0f;
     if (auto* anim = o.getComponent<Animation>(); anim && anim->enabled() && anim->isPlaying()) {
         const float wave = std::sin(anim->time() * 6.2832f);
@@ -74,6 +88,8 @@ void visit(Object& o, Placed parent, float scale, const UiScale& s, bool disable
         r = {r.x + r.w * (1 - k) * 0.5f, r.y + r.h * (1 - k) * 0.5f, r.w * k, r.h * k};
         p.laidW *= k;
         p.laidH *= k;
+        p.compactW *= k;
+        p.compactH *= k;
         scale *= k;
         pulse = 0.35f + 0.65f * (0.5f + 0.5f * wave);
     }
@@ -100,11 +116,15 @@ bool catchesPresses(const Object& o) {
 
 } // namespace
 
-UiScale uiScale(int w, int h, Insets safe) {
+UiScale uiScale(int w, int h, Insets safe, float pixelRatio) {
     UiScale s;
+    s.pixelRatio = std::isfinite(pixelRatio) && pixelRatio > 0.0f ? pixelRatio : 1.0f;
     const float sw = std::max(static_cast<float>(w) - safe.left - safe.right, 1.0f);
     const float sh = std::max(static_cast<float>(h) - safe.top - safe.bottom, 1.0f);
     s.scale = std::min(sw / kReferenceWidth, sh / kReferenceHeight);
+    s.compact = s.scale / s.pixelRatio < kCompactBelow;
+    // A compact screen's layout fills its height and is made to hold from 4:3 to 21:9 and wider.
+    if (s.compact) s.scale = std::min(sh / kReferenceHeight, sw / kCompactNarrowest);
     s.x = safe.left;
     s.y = safe.top;
     s.width = sw / s.scale;
@@ -114,7 +134,7 @@ UiScale uiScale(int w, int h, Insets safe) {
 
 UiScale engineUiScale(const Engine& engine) {
     const auto& d = engine.display;
-    return uiScale(d.width, d.height, {d.insetLeft, d.insetTop, d.insetRight, d.insetBottom});
+    return uiScale(d.width, d.height, {d.insetLeft, d.insetTop, d.insetRight, d.insetBottom}, d.pixelRatio);
 }
 
 bool isControl(const Object& o) {
@@ -155,7 +175,8 @@ bool placedRect(const Object& element, const UiScale& frame, PixelRect& out) {
     const auto chain = chainToCanvas(element);
     if (chain.empty()) return false;
     Placed p = canvasPlace(frame);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = place(p, (*it)->getComponent<RectLayout>(), 1.0f);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        p = place(p, (*it)->getComponent<RectLayout>(), 1.0f, frame.compact);
     out = frame.map(p.r);
     return true;
 }

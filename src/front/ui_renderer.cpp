@@ -252,21 +252,12 @@ void UiRenderer::disc(float cx, float cy, float radius, float inner, Color c) {
     quad({cx - radius, cy - radius, 2 * radius, 2 * radius}, c, Disc, inner);
 }
 
-void UiRenderer::text(const std::string& utf8, PixelRect r, float px, Color c, int align, bool wrap, Color outline) {
+void UiRenderer::text(const std::string& utf8, PixelRect r, float px, Color c, int align, bool wrap, Color outline,
+                      float smallest) {
     if (utf8.empty() || px < 1.0f || c.a <= 0.0f) return;
-    // Text that does not fit its rectangle shrinks until it does (to half its size at most); a
-    // text that must not wrap shrinks until its longest line fits across.
-    TextLayout layout;
-    const float smallest = px * 0.5f;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        layout = font_->layout(utf8, px, wrap ? r.w : 0.0f);
-        float height = layout.lineHeight * static_cast<float>(layout.lines.size());
-        float widest = 0;
-        for (auto& line : layout.lines) widest = std::max(widest, line.width);
-        float fit = std::min(height > r.h ? r.h / height : 1.0f, widest > r.w ? r.w / widest : 1.0f);
-        if (fit >= 0.999f || px <= smallest) break;
-        px = std::max(smallest, px * std::max(fit, 0.8f) * 0.98f);
-    }
+    const FittedText fitted = fitText(*font_, utf8, r.w, r.h, px, smallest, wrap);
+    const TextLayout& layout = fitted.layout;
+    px = fitted.px;
     float total = layout.lineHeight * static_cast<float>(layout.lines.size());
     float top = r.y + (r.h - total) * 0.5f;
     // An outline: every glyph first in its colour, moved round a small ring, then the text on top.
@@ -323,11 +314,12 @@ void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(
     auto* pedal = enabled<PedalButton>(o);
     const bool interactable = (!button || button->interactable) && (!toggle || toggle->interactable) &&
                               (!slider || slider->interactable);
-    // Unity-like colour states: pressed and disabled darken; disabled also fades.
+    // Colour states: pressed darkens; disabled darkens further but stays solid, so that its
+    // caption (drawn a light grey) keeps its contrast on the plate, whatever lies behind.
     float shade = 1.0f, fade = 1.0f;
     if (!interactable) {
-        shade = 0.78f;
-        fade = 0.5f;
+        shade = 0.4f;
+        fade = 0.95f;
     } else if ((pedal && pedal->isHeld()) || ((button || toggle) && pressed && pressed(&o))) {
         shade = 0.7f;
     }
@@ -398,8 +390,10 @@ void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(
     }
     if (auto* t = enabled<Text>(o)) {
         int align = t->align == TextAlign::Left ? 0 : t->align == TextAlign::Center ? 1 : 2;
-        float textFade = node.underDisabledButton ? 0.5f : 1.0f;
-        text(t->text, r, static_cast<float>(t->fontSize) * u, mul(t->color, 1.0f, textFade), align, t->wrap, t->outline);
+        const float textShade = node.underDisabledButton ? 0.82f : 1.0f;
+        const float px = static_cast<float>(compact_ && t->compactFontSize > 0 ? t->compactFontSize : t->fontSize) * u;
+        text(t->text, r, px, mul(t->color, textShade, 1.0f), align, t->wrap, t->outline,
+             smallestText_);
     }
 }
 
@@ -699,7 +693,10 @@ void UiRenderer::render(const std::vector<UiNode>& nodes, const UiScale& frame, 
     vertices_.clear();
     batches_.clear();
     const float u = frame.uniform();
+    smallestText_ = frame.smallestTextPx();
+    compact_ = frame.compact;
     for (const UiNode& n : nodes) drawNode(n, u, pressed);
+    smallestText_ = 0.0f;
     if (!overlay.empty()) {
         // Over everything: a dark plate with the lines in small light type, left aligned; it
         // stays readable at the low quality's small resolution.

@@ -52,7 +52,7 @@ private:
     void quadCorners(const Vec3 (&corners)[4], Color c);   // any four corners (x, y), solid
     void disc(float cx, float cy, float radius, float inner, Color c);
     void text(const std::string& utf8, PixelRect r, float px, Color c, int align, bool wrap = true,
-              Color outline = {0, 0, 0, 0});
+              Color outline = {0, 0, 0, 0}, float smallest = 0.0f);
     void glyph(char32_t c, PixelRect r, Color colour);     // one glyph centred in r
     void drawNode(const UiNode& node, float uniform, const std::function<bool(const Object*)>& pressed);
     void drawSprite(const Image& img, const UiNode& node, bool plate, float radius, float shade, float fade, bool chosen);
@@ -67,6 +67,8 @@ private:
     void flush(int width, int height);
 
     const Font* font_ = nullptr;
+    float smallestText_ = 0.0f;   // no interface text is drawn smaller (pixels)
+    bool compact_ = false;        // texts take their compact sizes
     std::array<GlProgram, kModes> programs_;
     GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
     std::vector<float> vertices_;

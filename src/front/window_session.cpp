@@ -369,8 +369,15 @@ void WindowSession::applyScreenRequests() {
     // Insets that would leave less than half of a side are a fault of the report: ignored.
     const bool sane = safe.left + safe.right < static_cast<float>(windowWidth_) * 0.5f &&
                       safe.top + safe.bottom < static_cast<float>(windowHeight_) * 0.5f;
+    // Pixels per CSS pixel: the drawable's pixels per window point (the browser's device pixel
+    // ratio, a high-density desktop's factor), unless the run gives the screen's own.
+    int pointsWide = 0, pointsHigh = 0;
+    SDL_GetWindowSize(window_, &pointsWide, &pointsHigh);
+    const float given = engine_.options().pixelRatio;
+    const float ratio = given > 0.0f ? given
+                      : pointsWide > 0 ? static_cast<float>(windowWidth_) / static_cast<float>(pointsWide) : 1.0f;
     engine_.display = {windowWidth_, windowHeight_, sane ? safe.left : 0, sane ? safe.top : 0, sane ? safe.right : 0,
-                       sane ? safe.bottom : 0};
+                       sane ? safe.bottom : 0, std::max(ratio, 0.25f)};
     uiFrame_ = engineUiScale(engine_);
     if (portrait() != reportedUpright_) {
         // Told on a change only, so that a console script's report stands until the shape changes.

@@ -315,6 +315,10 @@ void MenuScript::Customize() {
         if (rect && at) {
             rect->x = at->x;
             rect->y = at->y;
+            if (rect->compact && at->compact) {
+                rect->compact->x = at->compact->x;
+                rect->compact->y = at->compact->y;
+            }
         } else {
             wheelSmokeButton->setPosition(anchor->position());
         }

@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ enum class TextAlign { Left, Center, Right };
 /// the parent, else keeps it by the nearest edge or the centre (the third its centre lies in).
 enum class Anchor { Auto, Start, Centre, End, Stretch };
 
+
+/// A place of its own on a compact screen: a rectangle relative to the parent's and how it
+/// keeps to the parent's sides (as RectLayout's anchors).
+struct LayoutBox {
+    float x = 0, y = 0, width = 100, height = 40;
+    Anchor anchorX = Anchor::Auto, anchorY = Anchor::Auto;
+};
+
 /// Rectangle of a UI element in the 1280 x 720 reference space (origin top left, pixels),
 /// relative to the parent element's rectangle.
 class RectLayout : public Component {
@@ -26,6 +35,10 @@ public:
     float x = 0, y = 0, width = 100, height = 40; ///< placement in reference pixels
     Anchor anchorX = Anchor::Auto;                ///< along the width: Start is the left edge
     Anchor anchorY = Anchor::Auto;                ///< along the height: Start is the top edge
+    /// Where a compact screen (a phone held sideways, its controls laid out larger and fewer to
+    /// a row) places the element instead, in the same reference space; unset: as above. A place
+    /// of no size leaves it out there (a title the top bar already shows).
+    std::optional<LayoutBox> compact;
 };
 
 /// A root of interface elements drawn over the 3D view; higher order draws on top.
@@ -40,6 +53,7 @@ public:
     std::string text;                 ///< the shown text ("\n" breaks lines)
     Color color{1, 1, 1, 1};          ///< text colour
     int fontSize = 28;                ///< pixel size in the reference space
+    int compactFontSize = 0;          ///< pixel size on a compact screen (a phone); 0: fontSize
     TextAlign align = TextAlign::Center; ///< placement in the rectangle
     bool wrap = true;                 ///< false: stays on one line, shrunk to fit its rectangle
     Color outline{0, 0, 0, 0};        ///< drawn round the glyphs (text over the 3D view); alpha 0: none

@@ -44,7 +44,9 @@ void buildAdOverlay() {
     picture.getComponent<tv::Image>()->sprite = "advert";
     picture.getComponent<tv::Image>()->role = tv::ImageRole::Picture;
     tv::Text& countdown = kit::label("Text_Ad", panel, {340, 560, 600, 80}, "", 48);
-    kit::button("Button_CloseAd", panel, {1180, 20, 80, 80}, "X").onClick.push_back([] { tv::closeAdOverlay(); });
+    tv::Button& close = kit::button("Button_CloseAd", panel, {1180, 20, 80, 80}, "X");
+    close.onClick.push_back([] { tv::closeAdOverlay(); });
+    kit::compact(close, {1152, 12, 112, 104}, 40, tv::Anchor::End, tv::Anchor::Start);
     panel.setActive(false);
     auto& overlay = canvas.addComponent<AdOverlay>();
     overlay.panel = &panel;
@@ -72,6 +74,8 @@ GarageAdObjects buildGarageAds(tv::Object& canvas) {
 
     tv::Button& watch = kit::button("Button_WatchVideo", canvas, {1010, 600, 250, 90}, "", "Text_WatchVideo");
     watch.interactable = false;   // the watch-video timer decides
+    // On a phone: the right column's top button, over the garage's customize and select.
+    kit::compact(watch, {1024, 388, 240, 100}, 24, tv::Anchor::End, tv::Anchor::Start);
     watch.object().addComponent<tv::Animation>().clip = "pulse";
     watch.onClick.push_back([ads = tv::Ref<Ads>(&ads)] {
         if (ads) ads->showrewarded();
@@ -85,6 +89,9 @@ GarageAdObjects buildGarageAds(tv::Object& canvas) {
     tv::Button& image = kit::button("Button_Promotion", promo, {20, 20, 560, 400}, "", "", {1, 1, 1, 0});
     auto& raw = image.object().addComponent<tv::RawImage>();
     tv::Button& close = kit::button("Button_ClosePromotion", promo, {520, 430, 60, 60}, "X");
+    kit::compact(promo, {340, 112, 600, 596}, 0, tv::Anchor::Centre, tv::Anchor::Start);
+    kit::compact(image, {20, 12, 560, 456});
+    kit::compact(close, {476, 480, 104, 104}, 40);
     close.onClick.push_back([panel = tv::Ref<tv::Object>(&promo)] {
         if (panel) panel->setActive(false);
     });
@@ -111,6 +118,7 @@ void buildDrivingAds(tv::Object& canvas) {
     buildAdsObject(tv::loadedSceneName().rfind("DriftArena", 0) != 0);
     tv::Text& counter =
         kit::overTheView(kit::label("Text_AdCounter", canvas, {20, 680, 300, 30}, "", 22, {1, 1, 1, 1}, tv::TextAlign::Left));
+    kit::compact(counter, {20, 676, 300, 40}, 24);
     kit::node("AdCounter").addComponent<counterInGame>().sayac = &counter;
     buildAdOverlay();
 }

@@ -293,7 +293,9 @@ void buildArena(const ArenaPlan& plan) {
     DrivingScene s = buildDrivingScene();
 
     tv::Object& drift = kit::canvas("Canvas_Drift", 3);
-    kit::overTheView(kit::label("TotalPoint_Text", drift, {120, 20, 400, 50}, "Points : 0", 34, {1, 1, 1, 1}, tv::TextAlign::Left));
+    kit::compact(kit::overTheView(kit::label("TotalPoint_Text", drift, {120, 20, 400, 50}, "Points : 0", 34, {1, 1, 1, 1},
+                                             tv::TextAlign::Left)),
+                 {144, 24, 400, 60}, 34);
     kit::overTheView(kit::label("TimeLeft_Text", drift, {860, 20, 300, 50}, "Time: 100", 34, {1, 1, 1, 1}, tv::TextAlign::Right));
     kit::overTheView(kit::label("CurrentPoint_Text", drift, {440, 120, 400, 70}, "+0", 52, {1.0f, 0.85f, 0.1f, 1}));
     const char* tiers[] = {"x2", "x3", "x4", "x5"};
@@ -311,6 +313,10 @@ void buildArena(const ArenaPlan& plan) {
     tv::Button& restart = kit::button("Button_GameOverRestart", panel, {60, 340, 220, 70}, "Restart");
     tv::Button& leave = kit::button("Button_GameOverMenu", panel, {320, 340, 220, 70}, "Return to Menu");
     if (auto* caption = leave.object().getComponentInChildren<tv::Text>(true)) caption->wrap = false;
+    // On a phone: the panel taller, its two buttons a thumb's height.
+    kit::compact(panel, {340, 60, 600, 600}, 0, tv::Anchor::Centre, tv::Anchor::Start);
+    kit::compact(restart, {16, 480, 276, 104}, 30);
+    kit::compact(leave, {308, 480, 276, 104}, 30);
 
     // The second pause controller and the game-over component write the interface after
     // the pause menu in every frame.

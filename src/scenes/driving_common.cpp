@@ -192,6 +192,9 @@ void buildDashboard(DrivingScene& s) {
         if (auto* car = playerCar()) car->shiftDown();
     });
     s.gearButton = &gear.object();
+    // On a phone every button is a thumb's size; the pedals and the wheel already are.
+    kit::compact(gear, {790, 400, 120, 100});
+    kit::compact(*gear.object().findChild("Button_GearDown"), {0, 104, 120, 96});
 
     tv::Object& steer = kit::panel("Steering", dash, {40, 420, 280, 280}, {0, 0, 0, 0});
     steer.addComponent<tv::SteeringControl>();
@@ -206,12 +209,16 @@ void buildDashboard(DrivingScene& s) {
 
     // Their operations are the car utilities' (bound in buildDrivingScene).
     s.resetButton = &iconButton("Button_Reset", dash, {1180, 110, 80, 80}, "button_reset").object();
-    iconButton("Button_Repair", dash, {1080, 110, 80, 80}, "button_repair");
+    tv::Button& repairButton = iconButton("Button_Repair", dash, {1080, 110, 80, 80}, "button_repair");
+    kit::compact(*s.resetButton, {1160, 110, 104, 104});
+    kit::compact(repairButton, {1044, 110, 104, 104});
     // The dashboard's texts lie over the road: outlined, they read on asphalt, lines and concrete.
     tv::Text& speed = kit::overTheView(kit::label("Text_Speed", dash, {540, 640, 200, 46}, "0", 40));
     speed.object().addComponent<SpeedDisplay>().unit =
         &kit::overTheView(kit::label("Text_SpeedUnit", dash, {540, 684, 200, 26}, "KMH", 20));
-    kit::overTheView(kit::label("Text_Distance", dash, {540, 606, 200, 34}, "0.0 KM", 24));   // the odometer writes it
+    kit::compact(*speed.object().getComponent<SpeedDisplay>()->unit, {540, 682, 200, 36}, 24);
+    kit::compact(kit::overTheView(kit::label("Text_Distance", dash, {540, 606, 200, 34}, "0.0 KM", 24)),   // the odometer writes it
+                 {540, 600, 200, 40}, 26);
 }
 
 // Pause panel; returns it. Its captions are the text catalogue's.
@@ -225,6 +232,13 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     s.returnButton = &kit::button("Button_ReturnMenu", panel, {200, 240, 300, 60}, "Return to Menu");
     caption(*s.returnButton)->wrap = false;
     tv::Button& rate = kit::button("Button_RateUs", panel, {200, 310, 300, 60}, "RATE US!");
+    // On a phone: the panel's full height, two buttons to a row, every row a thumb's height.
+    kit::compact(panel, {176, 8, 928, 704}, 0, tv::Anchor::Centre, tv::Anchor::Start);
+    kit::compact(*texts.gamePausedText, {0, 4, 928, 64}, 36);
+    kit::compact(*s.resumeButton, {16, 72, 440, 96}, 30);
+    kit::compact(*s.restartButton, {472, 72, 440, 96}, 30);
+    kit::compact(*s.returnButton, {16, 176, 440, 96}, 30);
+    kit::compact(rate, {472, 176, 440, 96}, 30);
     texts.resumeTest = caption(*s.resumeButton);
     texts.restartText = caption(*s.restartButton);
     texts.returnToMenuText = caption(*s.returnButton);
@@ -238,6 +252,11 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     de.onClick.push_back([t = tv::Ref<languageSystemForPause>(&texts)] { if (t) t->SetGerman(); });
     en.onClick.push_back([t = tv::Ref<languageSystemForPause>(&texts)] { if (t) t->SetEnglish(); });
     texts.creditsText = &kit::label("Text_Developers", panel, {460, 390, 220, 40}, "DEVELOPERS", 24);
+    kit::compact(*texts.languageText, {16, 284, 176, 96}, 26);
+    kit::compact(tr, {200, 284, 108, 96});
+    kit::compact(de, {316, 284, 108, 96});
+    kit::compact(en, {432, 284, 108, 96});
+    kit::compact(*texts.creditsText, {552, 284, 360, 96}, 26);
 
     texts.controlsText = &kit::label("Text_Controls", panel, {20, 450, 200, 40}, "CONTROLS", 24);
     tv::Button& tilt = kit::button("Button_Control_Tilt", panel, {230, 450, 140, 50}, "Tilt");
@@ -246,6 +265,10 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     kit::captionBesideSymbol(tilt, "control_tilt");
     kit::captionBesideSymbol(wheel, "control_wheel");
     kit::captionBesideSymbol(buttons, "control_buttons");
+    kit::compact(*texts.controlsText, {16, 388, 176, 96}, 26);
+    kit::compact(tilt, {200, 388, 232, 96}, 26);
+    kit::compact(wheel, {440, 388, 232, 96}, 26);
+    kit::compact(buttons, {680, 388, 232, 96}, 26);
     texts.tiltControlText = caption(tilt);
     texts.steeringWheelControlText = caption(wheel);
     texts.buttonsControlText = caption(buttons);
@@ -269,6 +292,8 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     musicToggle.onValueChanged.push_back([p](bool) { if (p) p->Music(); });
     soundToggle.onValueChanged.push_back([p](bool) { if (p) p->Sound(); });
     pause.musicToggle = &musicToggle;
+    kit::compact(musicToggle, {200, 492, 232, 96});
+    kit::compact(soundToggle, {440, 492, 232, 96});
     pause.soundToggle = &soundToggle;
     return panel;
 }
@@ -291,6 +316,7 @@ DrivingScene buildDrivingScene() {
     controls.addComponent<tv::RectLayout>().width = 1280;
     s.drivingControls = &controls;
     s.pauseButton = &iconButton("Button_Pause", controls, {20, 20, 80, 80}, "button_pause");
+    kit::compact(*s.pauseButton, {16, 12, 104, 104});
     buildDrivingAds(hud);
 
     tv::Object& loadingCanvas = kit::canvas("Canvas_Loading", 50);

@@ -46,6 +46,9 @@ struct Garage {
 };
 
 constexpr tv::Color kAccent{0.85f, 0.35f, 0.05f, 0.95f};
+// How compact places keep to their parents' sides (see kit::compact).
+constexpr tv::Anchor kStart = tv::Anchor::Start, kEnd = tv::Anchor::End, kCentre = tv::Anchor::Centre,
+                     kStretch = tv::Anchor::Stretch;
 constexpr tv::Color kDark{0.08f, 0.08f, 0.1f, 0.8f};
 constexpr int kGiftCar = 10;   // the car the seventh day in a row gives
 
@@ -174,6 +177,9 @@ void buildMainMenu(Garage& g, tv::Object& ui) {
     tv::Object& background = kit::panel("Background", ui, {0, 0, 430, 720}, {0.05f, 0.05f, 0.07f, 0.75f});
     menu.arkaplan = &background;
     menu.panelHeaderText = &kit::label("Text_Header", ui, {340, 18, 600, 56}, "Torvaline", 40);
+    // On a phone: the strip a little wider, two buttons to a row, each a thumb's size.
+    kit::compact(background, {0, 0, 490, 720}, 0, kStart, kStretch);
+    kit::compact(*menu.panelHeaderText, {440, 12, 400, 96}, 40, kCentre, kStart);
 
     tv::Object& group = kit::panel("Buttons", ui, {40, 150, 340, 520}, {0, 0, 0, 0});
     menu.buttons = &group;
@@ -183,6 +189,13 @@ void buildMainMenu(Garage& g, tv::Object& ui) {
     tv::Button& credits = kit::button("Button_Credits", group, {0, 255, 340, 70}, "CREDITS");
     tv::Button& more = kit::button("Button_MoreGames", group, {0, 340, 250, 60}, "MORE GAMES");
     tv::Button& social = kit::button("Button_Social", group, {260, 340, 80, 60}, "f");
+    kit::compact(group, {24, 124, 440, 560}, 0, kStart, kStart);
+    kit::compact(drive, {0, 0, 440, 104}, 36);
+    kit::compact(garage, {0, 116, 214, 100}, 28);
+    kit::compact(settings, {226, 116, 214, 100}, 28);
+    kit::compact(credits, {0, 228, 214, 100}, 28);
+    kit::compact(more, {226, 228, 214, 100}, 28);
+    kit::compact(social, {342, 340, 98, 100}, 34);
     onPress(drive, &menu, [](MenuScript& m) { m.Drive(); });
     onPress(garage, &menu, [](MenuScript& m) { m.Garage(); });
     onPress(settings, &menu, [](MenuScript& m) { m.Options(); });
@@ -198,6 +211,7 @@ void buildMainMenu(Garage& g, tv::Object& ui) {
     menu.socialLink = tv::configString("links.social");
 
     tv::Button& back = kit::button("Button_Back", ui, {20, 18, 110, 56}, "<");
+    kit::compact(back, {16, 12, 112, 96}, 40, kStart, kStart);
     onPress(back, &menu, [](MenuScript& m) { m.Back(); });
     menu.backButton = &back.object();
 }
@@ -219,6 +233,11 @@ void buildModePanels(Garage& g, tv::Object& ui) {
     tv::Button& free = kit::button("Button_FreeMode", modes, {20, 20, 520, 70}, "FREE MODE");
     tv::Button& traffic = kit::button("Button_TrafficMode", modes, {20, 105, 520, 70}, "TRAFFIC MODE");
     tv::Button& checkpoint = kit::button("Button_CheckpointMode", modes, {20, 190, 520, 70}, "CHECKPOINT MODE");
+    kit::compact(modes, {24, 112, 640, 600}, 0, kStart, kStart);
+    kit::compact(maps, {24, 112, 640, 368}, 0, kStart, kStart);
+    kit::compact(free, {16, 12, 608, 100}, 30);
+    kit::compact(traffic, {16, 122, 608, 100}, 30);
+    kit::compact(checkpoint, {16, 232, 608, 100}, 30);
     onPress(free, &menu, [](MenuScript& m) { m.FreeMode(); });
     onPress(traffic, &menu, [](MenuScript& m) { m.TrafficMode(); });
     onPress(checkpoint, &menu, [](MenuScript& m) { m.CheckpointMode(); });
@@ -227,6 +246,7 @@ void buildModePanels(Garage& g, tv::Object& ui) {
     lang.trafficModeText = captionOf(traffic);
     lang.checkPointModeText = captionOf(checkpoint);
     lang.driftModeText = &kit::label("Text_DriftMode", modes, {20, 280, 520, 40}, "DRIFT MODE", 28);
+    kit::compact(*lang.driftModeText, {16, 336, 608, 44}, 28);
 
     // Choosing where to drive shows the loading screen until the scene is replaced.
     auto loading = [p = tv::Ref<tv::Object>(g.loadingPanel)] {
@@ -235,17 +255,21 @@ void buildModePanels(Garage& g, tv::Object& ui) {
     const char* arenas[] = {"Button_DriftArena", "Button_DriftArena1", "Button_DriftArena2"};
     for (int i = 0; i < 3; ++i) {
         tv::Button& b = kit::button(arenas[i], modes, {20.0f + i * 176, 330, 168, 70}, std::to_string(i + 1), "", kAccent);
+        kit::compact(b, {16.0f + i * 206, 382, 196, 100}, 36);
         b.onClick.push_back(loading);
         if (i == 0) onPress(b, &menu, [](MenuScript& m) { m.DriftMode(); });
         if (i == 1) onPress(b, &menu, [](MenuScript& m) { m.DriftMode2(); });
         if (i == 2) onPress(b, &menu, [](MenuScript& m) { m.DriftMode3(); });
     }
     tv::Button& modesBack = kit::button("Button_GameModeBack", modes, {20, 410, 110, 50}, "<");
+    kit::compact(modesBack, {16, 492, 140, 100}, 40);
     onPress(modesBack, &menu, [](MenuScript& m) { m.Back(); });
     modes.setActive(false);
 
     tv::Button& city = kit::button("Button_City", maps, {20, 20, 520, 90}, "CITY 1", "", kAccent);
     tv::Button& city2 = kit::button("Button_City2", maps, {20, 125, 520, 90}, "CITY 2", "", kAccent);
+    kit::compact(city, {16, 12, 608, 104}, 32);
+    kit::compact(city2, {16, 128, 608, 104}, 32);
     city.onClick.push_back(loading);
     city2.onClick.push_back(loading);
     onPress(city, &menu, [](MenuScript& m) { m.OpenScene("City"); });
@@ -253,10 +277,12 @@ void buildModePanels(Garage& g, tv::Object& ui) {
     lang.city1 = captionOf(city);
     lang.city2 = captionOf(city2);
     tv::Button& mapsBack = kit::button("Button_MapBack", maps, {20, 235, 110, 50}, "<");
+    kit::compact(mapsBack, {16, 252, 140, 100}, 40);
     onPress(mapsBack, &menu, [](MenuScript& m) { m.Back(); });
     maps.setActive(false);
 
     tv::Object& credits = kit::panel("Panel_Credits", ui, {40, 150, 560, 400}, kDark);
+    kit::compact(credits, {24, 112, 640, 400}, 0, kStart, kStart);
     lang.aboutUsText = &kit::label("Text_AboutUs", credits, {20, 20, 520, 50}, "DEVELOPERS", 34);
     kit::label("Text_Title", credits, {20, 120, 520, 60}, "Torvaline", 44);
     menu.infoMenu = &credits;
@@ -270,9 +296,11 @@ void buildModePanels(Garage& g, tv::Object& ui) {
 void buildCarStats(Garage& g, tv::Object& view) {
     languageSystem& lang = *g.language;
     tv::Object& stats = kit::panel("Panel_CarStats", view, {40, 320, 400, 196}, kDark);
+    kit::compact(stats, {16, 290, 408, 188}, 0, kStart, kStart);
     auto& card = stats.addComponent<CarStatsPanel>();
     card.carousel = g.carousel;
     card.nameText = &kit::label("Text_CarName", view, {390, 116, 500, 50}, "", 38, {1, 0.85f, 0.2f, 1});
+    kit::compact(*card.nameText, {440, 142, 400, 52}, 36, kCentre, kStart);
     tv::Ref<tv::Text>* captions[4] = {&lang.topSpeedText, &lang.accelerationText, &lang.handlingText, &lang.driftText};
     const char* names[4] = {"TopSpeed", "Acceleration", "Handling", "Drift"};
     const char* english[4] = {"Top speed", "Acceleration", "Handling", "Drift"};
@@ -283,6 +311,9 @@ void buildCarStats(Garage& g, tv::Object& view) {
         tv::Object& track = kit::panel(std::string("Bar_") + names[i], stats, {206, y + 8, card.fullWidth, 20},
                                        {0.25f, 0.25f, 0.28f, 0.9f});
         tv::Object& fill = kit::panel(std::string("Bar_") + names[i] + "_Fill", track, {0, 0, card.fullWidth, 20}, kAccent);
+        const float cy = 8.0f + 44.0f * static_cast<float>(i);
+        kit::compact(**captions[i], {8, cy, 206, 40}, 24);
+        kit::compact(track, {218, cy + 10, card.fullWidth, 20});
         card.bars[static_cast<size_t>(i)] = fill.getComponent<tv::RectLayout>();
     }
 }
@@ -296,23 +327,33 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     tv::Object& view = kit::panel("Panel_Garage", ui, {0, 0, 1280, 720}, {0, 0, 0, 0});
     menu.garageMenu = &view;
     lang.carText = &kit::label("Text_Car", view, {540, 80, 200, 40}, "Car", 28);
+    kit::compact(*lang.carText, {440, 108, 400, 34}, 24, kCentre, kStart);
     buildCarStats(g, view);
 
     tv::Object& arrows = kit::panel("ArrowButtons", view, {0, 0, 1280, 720}, {0, 0, 0, 0});
     menu.arrowButtons = &arrows;
     tv::Button& left = kit::button("Button_ArrowLeft", arrows, {450, 420, 80, 80}, "<");
     tv::Button& right = kit::button("Button_ArrowRight", arrows, {1150, 420, 80, 80}, ">");
+    // On a phone: a column at each side (the card and the paint left, the wallet and the
+    // buttons right), the arrows beside the car between them, from 4:3 to 21:9.
+    kit::compact(left, {440, 388, 104, 104}, 44, kStart, kStart);
+    kit::compact(right, {900, 388, 104, 104}, 44, kEnd, kStart);
     onPress(left, &carousel, [](CarSelectSystem& c) { c.LeftArrowButton("Car"); });
     onPress(right, &carousel, [](CarSelectSystem& c) { c.RightArrowButton("Car"); });
 
     // The player's money and distance.
-    kit::panel("Panel_Wallet", view, {940, 20, 320, 90}, kDark);
+    kit::compact(kit::panel("Panel_Wallet", view, {940, 20, 320, 90}, kDark), {1024, 8, 240, 104}, 0, kEnd, kStart);
     panel.moneyText = &kit::label("Text_Money", view, {950, 24, 300, 40}, "0", 30, {1, 0.85f, 0.2f, 1}, tv::TextAlign::Right);
     panel.kmText = &kit::label("Text_KM", view, {950, 66, 300, 40}, "0", 26, {1, 1, 1, 1}, tv::TextAlign::Right);
+    kit::compact(*panel.moneyText, {1032, 10, 224, 50}, 34, kEnd, kStart);
+    kit::compact(*panel.kmText, {1032, 60, 224, 46}, 28, kEnd, kStart);
 
     tv::Button& select = kit::button("Button_Select", view, {700, 610, 260, 80}, "SELECT", "", kAccent);
     tv::Button& buy = kit::button("Button_Buy", view, {700, 610, 260, 80}, "BUY", "", kAccent);
     tv::Button& customize = kit::button("Button_Customize", view, {700, 520, 260, 80}, "CUSTOMIZE");
+    kit::compact(select, {1024, 612, 240, 100}, 30, kEnd, kStart);
+    kit::compact(buy, {1024, 612, 240, 100}, 30, kEnd, kStart);
+    kit::compact(customize, {1024, 500, 240, 100}, 28, kEnd, kStart);
     onPress(select, &panel, [](CarOwnershipController& p) { p.SelectCar(); });
     onPress(buy, &panel, [](CarOwnershipController& p) { p.BuyCar(); });
     onPress(customize, &menu, [](MenuScript& m) { m.Customize(); });
@@ -327,11 +368,13 @@ void buildGarageView(Garage& g, tv::Object& ui) {
 
     tv::Object& selected = kit::panel("Icon_Selected", view, {700, 610, 260, 80}, {0.1f, 0.6f, 0.2f, 0.9f});
     lang.selectedText = &kit::label("Text_Selected", selected, {0, 0, 260, 80}, "SELECTED", 30);
+    kit::compact(selected, {1024, 612, 240, 100}, 0, kEnd, kStart);
     panel.selectedIcon = &selected;
 
     panel.lockImage = kit::panel("Image_Lock", view, {800, 250, 80, 80}, {0.9f, 0.9f, 0.9f, 0.9f}).getComponent<tv::Image>();
     panel.lockImage->sprite = "lock";
     tv::Object& needs = kit::panel("Panel_Requirements", view, {920, 150, 340, 250}, kDark);
+    kit::compact(needs, {1024, 120, 240, 256}, 0, kEnd, kStart);
     panel.requirementsPanel = needs.getComponent<tv::Image>();
     lang.toUnlockText = &kit::label("Text_ToUnlock", needs, {10, 8, 320, 40}, "TO UNLOCK", 28);
     tv::Object& moneyIcon = kit::panel("Icon_Money", needs, {14, 64, 36, 36}, {1, 0.8f, 0.1f, 1});
@@ -346,23 +389,33 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     lang.reachText = &reach;
     panel.neededKmText = &kit::label("Text_NeededKM", needs, {130, 146, 200, 40}, "0 KM", 28, {1, 1, 1, 1}, tv::TextAlign::Left);
     panel.neededPackageText = &kit::label("Text_NeededPackage", needs, {10, 196, 320, 44}, "", 22);
+    kit::compact(*lang.toUnlockText, {8, 4, 224, 40}, 26);
+    kit::compact(moneyIcon, {10, 54, 36, 36});
+    kit::compact(*panel.neededMoneyText, {52, 48, 184, 48}, 30);
+    kit::compact(*lang.orText, {8, 98, 224, 34}, 24);
+    kit::compact(reach, {4, 136, 96, 44}, 24);
+    kit::compact(*panel.neededKmText, {104, 136, 132, 44}, 26);
+    kit::compact(*panel.neededPackageText, {8, 184, 224, 68}, 24);
 
     tv::Object& gift = kit::panel("Text_GiftCar", view, {40, 150, 380, 60}, kDark);
     lang.fiveDayText = &gift.addComponent<tv::Text>();
     lang.fiveDayText->text = "Log in to the game for 5 days.";
     lang.fiveDayText->fontSize = 20;
     panel.giftCarText = &gift;
+    kit::compact(gift, {16, 112, 408, 84}, 24, kStart, kStart);
     tv::Object& shortfall = kit::panel("Text_InsufficientMoney", view, {40, 230, 380, 60}, {0.6f, 0.05f, 0.05f, 0.85f});
     lang.insufficientMoneyText = &shortfall.addComponent<tv::Text>();
     lang.insufficientMoneyText->text = "Insufficient money or KM";
     lang.insufficientMoneyText->fontSize = 22;
     panel.insufficientMoneyText = &shortfall;
+    kit::compact(shortfall, {16, 202, 408, 80}, 24, kStart, kStart);
     menu.insufficientMoneyText = &shortfall;
     shortfall.setActive(false);
 
     // The garage panel stays up in the customize views, and so does this button: from there it
     // first steps back to the garage view, so that it always ends on the main menu.
     tv::Button& home = kit::button("Button_BackToMainMenu", view, {140, 18, 110, 56}, "<<");
+    kit::compact(home, {140, 12, 112, 96}, 40, kStart, kStart);
     onPress(home, &menu, [](MenuScript& m) {
         if (m.customizeOn && m.smokeOn) m.Back();
         if (m.customizeOn) m.Back();
@@ -371,6 +424,7 @@ void buildGarageView(Garage& g, tv::Object& ui) {
 
     // Paint: six presets and the free picker.
     tv::Object& colours = kit::panel("Panel_Colors", view, {450, 620, 240, 90}, kDark);
+    kit::compact(colours, {16, 490, 424, 222}, 0, kStart, kStart);
     menu.colors = &colours;
     panel.colors = &colours;
     const char* names[] = {"Black", "White", "Red", "Blue", "Orange", "Green", "Palette"};
@@ -379,10 +433,14 @@ void buildGarageView(Garage& g, tv::Object& ui) {
         tv::Button& b = kit::button(std::string("Button_Color_") + names[i], colours,
                                     {8.0f + (i % 4) * 58, 6.0f + (i / 4) * 42, 50, 36}, "", "", tint);
         if (i == 6) b.object().getComponent<tv::Image>()->sprite = "palette";
+        kit::compact(b, {8.0f + (i % 4) * 104, 8.0f + (i / 4) * 106, 96, 100});
         onPress(b, g.colours, [name = std::string(names[i])](ColorChangeSystem& c) { c.changeColor(name); });
     }
     tv::Object& palette = kit::panel("Panel_Palette", view, {450, 330, 280, 280}, kDark);
     auto& picker = kit::panel("ColourPicker", palette, {10, 10, 260, 260}, {1, 1, 1, 1}).addComponent<tv::ColourPickerControl>();
+    // On a phone the picker takes the card's place, as large as the column allows.
+    kit::compact(palette, {16, 112, 424, 370}, 0, kStart, kStart);
+    kit::compact(picker, {12, 12, 400, 346});
     picker.onColourPicked.push_back([c = tv::Ref<ColorChangeSystem>(g.colours)](tv::Color colour) {
         if (c) c->PickerCallback(colour);
     });
@@ -402,6 +460,10 @@ void buildCustomizePanel(Garage& g, tv::Object& ui) {
     g.ownership->customizeMenu = &panel;
     tv::Object& spoilerAnchor = kit::panel("Anchor_SelectSpoiler", panel, {0, 0, 260, 80}, {0, 0, 0, 0});
     tv::Object& smokeAnchor = kit::panel("Anchor_WheelSmoke", panel, {0, 90, 260, 80}, {0, 0, 0, 0});
+    // On a phone: where the garage view's customize and select buttons stand.
+    kit::compact(panel, {1024, 500, 240, 212}, 0, kEnd, kStart);
+    kit::compact(spoilerAnchor, {0, 0, 240, 100});
+    kit::compact(smokeAnchor, {0, 112, 240, 100});
     menu.selectSpoilerButtonTransform = &spoilerAnchor;
     menu.wheelSmokeButtonTransform = &smokeAnchor;
 
@@ -409,6 +471,9 @@ void buildCustomizePanel(Garage& g, tv::Object& ui) {
                                       {0, 0, 0, 0.4f});
     tv::Button& smoke = kit::button("Button_WheelSmoke", panel, {0, 90, 260, 80}, "Wheel Smoke");
     tv::Button& save = kit::button("Button_Save", panel, {0, 90, 260, 80}, "Save", "", kAccent);
+    kit::compact(spoiler, {0, 0, 240, 100}, 28);
+    kit::compact(smoke, {0, 112, 240, 100}, 28);
+    kit::compact(save, {0, 112, 240, 100}, 30);
     onPress(spoiler, &menu, [](MenuScript& m) { m.SelectSpoiler(); });
     onPress(smoke, &menu, [](MenuScript& m) { m.ShowSmokeColor(); });
     onPress(save, &menu, [](MenuScript& m) { m.SaveCustomize(); });
@@ -430,8 +495,17 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
     menu.optionsMenu = &panel;
     lang.settingsPanel = &panel;
     lang.settingsText = &kit::label("Text_Settings", panel, {20, 10, 860, 44}, "SETTINGS", 34);
+    // On a phone: the rows a thumb's height, the panel under the top bar (the title in it).
+    kit::compact(panel, {16, 116, 928, 600}, 0, kStart, kStart);
+    kit::compact(*lang.settingsText, {0, 0, 0, 0});   // the header above says it
     auto row = [&](const char* name, float y, const char* text) -> tv::Ref<tv::Text> {
-        return &kit::label(name, panel, {20, y, 230, 50}, text, 26, {1, 1, 1, 1}, tv::TextAlign::Left);
+        tv::Text& t = kit::label(name, panel, {20, y, 230, 50}, text, 26, {1, 1, 1, 1}, tv::TextAlign::Left);
+        const float rowY = y < 100 ? 0 : y < 180 ? 100 : y < 250 ? 200 : y < 330 ? 300 : y < 400 ? 400 : 500;
+        kit::compact(t, {8, rowY, 196, 96}, 26);
+        return &t;
+    };
+    auto place = [](auto& control, int column, float rowY) {
+        kit::compact(control, {212.0f + static_cast<float>(column) * 240.0f, rowY, 232, 96}, 26);
     };
 
     lang.controlsText = row("Text_Controls", 70, "CONTROLS");
@@ -441,6 +515,9 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
     kit::captionBesideSymbol(tilt, "control_tilt");
     kit::captionBesideSymbol(wheel, "control_wheel");
     kit::captionBesideSymbol(pads, "control_buttons");
+    place(tilt, 0, 0);
+    place(wheel, 1, 0);
+    place(pads, 2, 0);
     onPress(tilt, &menu, [](MenuScript& m) { m.Control("Tilt"); });
     onPress(wheel, &menu, [](MenuScript& m) { m.Control("Steering Wheel"); });
     onPress(pads, &menu, [](MenuScript& m) { m.Control("Buttons"); });
@@ -461,12 +538,16 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
     });
     menu.gearChangerSlider = &gear;
     lang.onText = &kit::label("Text_On", panel, {480, 145, 90, 50}, "ON", 24);
+    kit::compact(*lang.offText, {212, 100, 96, 96}, 26);
+    kit::compact(gear, {308, 100, 240, 96});
+    kit::compact(*lang.onText, {548, 100, 96, 96}, 26);
 
     lang.unitsText = row("Text_UnitsRow", 220, "UNITS");
     tv::Button& units = kit::button("Button_Units", panel, {260, 215, 200, 60}, "KMH", "Text_Units");
     onPress(units, &menu, [](MenuScript& m) { m.KMHChanger(); });
     menu.KMHChangerText = captionOf(units);
-    buildGhostToggle(panel, 470, 215, lang);
+    place(units, 0, 200);
+    if (tv::Toggle* ghost = buildGhostToggle(panel, 470, 215, lang)) place(*ghost, 1, 200);
 
     lang.graphicText = row("Text_Graphic", 295, "GRAPHIC");
     const char* qualities[] = {"Button_Quality_Low", "Button_Quality_Medium", "Button_Quality_High"};
@@ -477,6 +558,7 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
         onPress(b, &menu, [level](MenuScript& m) { m.setQualityLevel(level); });
         b.object().getComponent<tv::Image>()->chosenWhen = [level] { return tv::graphics().qualityLevel == level; };
         *qualityTexts[level] = captionOf(b);
+        place(b, level, 300);
     }
 
     lang.soundText = row("Text_Sound", 370, "SOUND");
@@ -494,6 +576,8 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
     });
     menu.musicToggle = &musicToggle;
     menu.soundToggle = &soundToggle;
+    place(musicToggle, 0, 400);
+    place(soundToggle, 1, 400);
 
     lang.languageText = row("Text_Language", 445, "LANGUAGE");
     const char* languages[] = {"Turkish", "German", "English"};
@@ -501,6 +585,7 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
     for (int i = 0; i < 3; ++i) {
         tv::Button& b = kit::button(std::string("Button_Language_") + languages[i], panel, {260.0f + i * 210, 440, 200, 60}, marks[i]);
         onPress(b, g.language, [name = std::string(languages[i])](languageSystem& l) { l.changeLanguage(name); });
+        place(b, i, 500);
     }
 
     // The frame-time overlay of the window (a stopwatch beside its check box), stored as a setting.
@@ -512,6 +597,7 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
         tv::store().setInt(keys::FrameTimes, on ? 1 : 0);
     });
     frameTimes.object().addComponent<FrameTimesToggle>();
+    place(frameTimes, 2, 400);
 
     // Opened from the main menu, the panel stands alone: the menu's side strip goes while it shows.
     if (menu.arkaplan) panel.addComponent<HidesWhileShown>().hidden = menu.arkaplan;
@@ -528,14 +614,19 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
     calendar.dailyRewardPanel = &panel;
     menu.dailyRewardPanel = &panel;
     lang.dailyRewardsPanel = &panel;
+    // On a phone: under the top bar, seven narrower tiles, each with a thumb-sized button.
+    kit::compact(panel, {16, 112, 928, 600}, 0, kStart, kStart);
     calendar.giftCarPanel = &kit::panel("Panel_GiftCarArt", panel, {20, 400, 1060, 60}, {0.6f, 0.3f, 0.05f, 0.8f});
+    kit::compact(*calendar.giftCarPanel, {8, 516, 912, 76});
     {
         // The gift car itself, side on in its own paint, at the strip's end.
         tv::Object& art = kit::panel("Image_GiftCar", *calendar.giftCarPanel, {430, 1, 200, 58},
                                      defaultCarMaterials(kGiftCar).body->color);
         art.getComponent<tv::Image>()->role = tv::ImageRole::CarSideView;
+        kit::compact(art, {356, 2, 200, 72});
     }
     calendar.moneyPanel = &kit::panel("Panel_MoneyArt", panel, {20, 400, 1060, 60}, {0.1f, 0.5f, 0.2f, 0.8f});
+    kit::compact(*calendar.moneyPanel, {8, 516, 912, 76});
 
     const std::vector<int> amounts = tv::configIntList("garage.dailyRewards");
     for (int d = 0; d < 7; ++d) {
@@ -543,8 +634,12 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
         tv::Object& tile = kit::panel("Panel_Day" + n, panel, {20.0f + d * 152, 76, 144, 310}, {0.2f, 0.2f, 0.24f, 0.9f});
         lang.days.push_back(&kit::label("Text_DayName" + n, tile, {4, 10, 136, 40}, "", 22));
         const int amount = d < static_cast<int>(amounts.size()) ? amounts[static_cast<size_t>(d)] : 0;
-        kit::label("Text_DayAmount" + n, tile, {4, 110, 136, 50}, std::to_string(amount), 30, {1, 0.85f, 0.2f, 1});
+        tv::Text& figure = kit::label("Text_DayAmount" + n, tile, {4, 110, 136, 50}, std::to_string(amount), 30, {1, 0.85f, 0.2f, 1});
         tv::Button& collect = kit::button("Button_Day" + n, tile, {8, 230, 128, 64}, "WIN REWARD", "Text_DayButton" + n, kAccent);
+        kit::compact(tile, {8.0f + d * 130, 8, 122, 500});
+        kit::compact(*lang.days.back(), {3, 8, 116, 84}, 24);
+        kit::compact(figure, {3, 170, 116, 60}, 28);
+        kit::compact(collect, {3, 392, 116, 100}, 24);
         onPress(collect, &calendar, [amount](dailyRewardSystem& c) { c.GetGift(amount); });
         calendar.winRewardButtons.push_back(&collect.object());
         calendar.winRewardTexts.push_back(captionOf(collect));
@@ -553,6 +648,7 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
     }
 
     tv::Button& close = kit::button("Button_CloseDailyReward", panel, {1030, 10, 60, 60}, "X");
+    kit::compact(close, {824, -104, 104, 96}, 40);
     close.onClick.push_back([p = tv::Ref<tv::Object>(&panel), m = tv::Ref<MenuScript>(&menu)] {
         if (!m) return;
         if (p) p->setActive(false);
@@ -561,6 +657,7 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
         m->DailyRewardHeaderText("Off");
     });
     tv::Button& open = kit::button("Button_DailyReward", *menu.buttons, {0, 430, 340, 70}, "", "", {0.2f, 0.45f, 0.15f, 0.9f});
+    kit::compact(open, {0, 340, 330, 100});
     open.object().getComponent<tv::Image>()->sprite = "star";
     open.onClick.push_back([p = tv::Ref<tv::Object>(&panel), m = tv::Ref<MenuScript>(&menu)] {
         if (!m) return;
@@ -615,6 +712,10 @@ void buildGarage() {
     GarageAdObjects ads = buildGarageAds(ui);
     g.menu->advertisementPanel = ads.promotionPanel;
     if (ads.promotion) ads.promotion->dailyRewardPanel = g.calendar->dailyRewardPanel;
+    // The settings and the calendar are drawn over the watch-video button (on a narrow phone
+    // they reach it), the promotion over them.
+    for (tv::Object* panel : {g.menu->optionsMenu.get(), g.calendar->dailyRewardPanel.get(), ads.promotionPanel})
+        if (panel) panel->setParent(&ui);
 
     loading.setActive(false);   // until a drive is chosen
 }

@@ -67,11 +67,12 @@ void buildGhost(int arena, float runSeconds, tv::Object& controller, tv::Object&
     if (buildGhostCar(run, runSeconds)) recorder.ghostShown = GhostCar::enabledInSettings();
 }
 
-void buildGhostToggle(tv::Object& panel, float x, float y, languageSystem& texts) {
+tv::Toggle* buildGhostToggle(tv::Object& panel, float x, float y, languageSystem& texts) {
     tv::Toggle& toggle = kit::toggle("Toggle_Ghost", panel, {x, y, 200, 60}, "Ghost");
     toggle.setIsOnWithoutNotify(GhostCar::enabledInSettings());
     toggle.onValueChanged.push_back([](bool on) { tv::store().setInt(keys::Ghost, on ? 0 : 1); });
     if (tv::Object* caption = toggle.object().findChild("Toggle_Ghost_Text")) texts.ghostText = caption->getComponent<tv::Text>();
+    return &toggle;
 }
 
 } // namespace scenes

@@ -17,7 +17,7 @@ inline constexpr float kGhostOpacity = 0.4f;
 /// "Text_GhostBeaten" on panel.
 void buildGhost(int arena, float runSeconds, tv::Object& controller, tv::Object& panel, languageSystemForPause& texts);
 
-/// The settings' ghost switch "Toggle_Ghost" at r on panel, on unless switched off.
-void buildGhostToggle(tv::Object& panel, float x, float y, languageSystem& texts);
+/// The settings' ghost switch "Toggle_Ghost" at r on panel, on unless switched off; returns it.
+tv::Toggle* buildGhostToggle(tv::Object& panel, float x, float y, languageSystem& texts);
 
 } // namespace scenes

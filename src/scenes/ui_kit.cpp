@@ -1,5 +1,7 @@
 #include "scenes/ui_kit.h"
 
+#include <algorithm>
+
 #include "platform/scene.h"
 
 namespace kit {
@@ -91,6 +93,26 @@ tv::Slider& slider(std::string name, tv::Object& parent, Rect r, float min, floa
     s.wholeNumbers = whole;
     s.setValue(min);
     return s;
+}
+
+tv::Object& compact(tv::Object& element, Rect r, int fontSize, tv::Anchor x, tv::Anchor y) {
+    auto* rect = element.getComponent<tv::RectLayout>();
+    if (!rect) rect = &element.addComponent<tv::RectLayout>();
+    rect->compact = tv::LayoutBox{r.x, r.y, r.w, r.h, x, y};
+    // A caption beside a symbol or a check box keeps beside it at the compact size too.
+    tv::Text* caption = element.getComponent<tv::Text>() ? nullptr : element.getComponentInChildren<tv::Text>(true);
+    auto* image = element.getComponent<tv::Image>();
+    const bool beside = element.getComponent<tv::Toggle>() || (image && image->role == tv::ImageRole::SymbolLeft);
+    if (caption && beside)
+        if (auto* own = caption->object().getComponent<tv::RectLayout>()) {
+            const float side = element.getComponent<tv::Toggle>() ? r.h : r.h * 0.9f;
+            own->compact = tv::LayoutBox{side, 0, std::max(r.w - side - 4, 1.0f), r.h};
+        }
+    if (fontSize > 0) {
+        if (auto* t = element.getComponent<tv::Text>()) t->compactFontSize = fontSize;
+        else if (auto* caption = element.getComponentInChildren<tv::Text>(true)) caption->compactFontSize = fontSize;
+    }
+    return element;
 }
 
 tv::Object& node(std::string name, tv::Object* parent, tv::Vec3 position, tv::Quat rotation) {

@@ -32,6 +32,17 @@ void captionBesideSymbol(tv::Button& b, const char* symbol);
 tv::Toggle& toggle(std::string name, tv::Object& parent, Rect r, std::string caption);
 tv::Slider& slider(std::string name, tv::Object& parent, Rect r, float min, float max, bool whole);
 
+/// Gives an element its place on a compact screen (a phone held sideways: controls at least a
+/// finger wide, fewer to a row), relative to its parent's compact place; with fontSize above
+/// 0 its text, or its caption's, takes that size there. Returns the element.
+tv::Object& compact(tv::Object& element, Rect r, int fontSize = 0, tv::Anchor x = tv::Anchor::Auto,
+                    tv::Anchor y = tv::Anchor::Auto);
+template <class C> C& compact(C& component, Rect r, int fontSize = 0, tv::Anchor x = tv::Anchor::Auto,
+                              tv::Anchor y = tv::Anchor::Auto) {
+    compact(component.object(), r, fontSize, x, y);
+    return component;
+}
+
 /// A plain object with a transform (an anchor, a spawn point, a group).
 tv::Object& node(std::string name, tv::Object* parent = nullptr, tv::Vec3 position = {}, tv::Quat rotation = {});
 /// A drawn box, optionally solid for physics.
