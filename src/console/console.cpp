@@ -881,6 +881,12 @@ struct ConsoleHandlers {
         return true;
     }
 
+    static bool echo(Console& c, const W& l, std::string&) {
+        for (size_t i = 1; i < l.words.size(); ++i) c.out_ << (i > 1 ? " " : "") << l.words[i];
+        c.out_ << "\n";
+        return true;
+    }
+
     static bool quit(Console& c, const W&, std::string&) {
         c.engine_.requestQuit();
         c.quit_ = true;
@@ -923,6 +929,7 @@ const std::vector<ConsoleCommand>& consoleCommands() {
          "dynamic resolution while driving; slow adds MS of work a frame for the whole window's pixels (window mode)",
          0, 2, &H::view},
         {"help", "[COMMAND]", "list the commands, or show one", 0, 1, &H::help},
+        {"echo", "WORDS", "print the words (a mark in a script's output)", 1, 8, &H::echo},
         {"quit", "", "run the quit steps and end the script", 0, 0, &H::quit},
     };
     return commands;

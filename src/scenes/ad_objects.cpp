@@ -89,9 +89,10 @@ GarageAdObjects buildGarageAds(tv::Object& canvas) {
     tv::Button& image = kit::button("Button_Promotion", promo, {20, 20, 560, 400}, "", "", {1, 1, 1, 0});
     auto& raw = image.object().addComponent<tv::RawImage>();
     tv::Button& close = kit::button("Button_ClosePromotion", promo, {520, 430, 60, 60}, "X");
-    kit::compact(promo, {340, 112, 600, 596}, 0, tv::Anchor::Centre, tv::Anchor::Start);
-    kit::compact(image, {20, 12, 560, 456});
-    kit::compact(close, {476, 480, 104, 104}, 40);
+    // On a phone: right of the menu's strip, under the top bar.
+    kit::compact(promo, {804, 112, 460, 596}, 0, tv::Anchor::End, tv::Anchor::Start);
+    kit::compact(image, {16, 12, 428, 456});
+    kit::compact(close, {340, 480, 104, 104}, 40);
     close.onClick.push_back([panel = tv::Ref<tv::Object>(&promo)] {
         if (panel) panel->setActive(false);
     });

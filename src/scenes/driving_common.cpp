@@ -245,9 +245,9 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     texts.rateUsText = caption(rate);
 
     texts.languageText = &kit::label("Text_Language", panel, {20, 390, 200, 40}, "LANGUAGE", 24);
-    tv::Button& tr = iconButton("Button_Language_Turkish", panel, {240, 390, 60, 40}, "flag_tr");
-    tv::Button& de = iconButton("Button_Language_German", panel, {310, 390, 60, 40}, "flag_de");
-    tv::Button& en = iconButton("Button_Language_English", panel, {380, 390, 60, 40}, "flag_en");
+    tv::Button& tr = iconButton("Button_Language_Turkish", panel, {236, 383, 64, 54}, "flag_tr");
+    tv::Button& de = iconButton("Button_Language_German", panel, {308, 383, 64, 54}, "flag_de");
+    tv::Button& en = iconButton("Button_Language_English", panel, {380, 383, 64, 54}, "flag_en");
     tr.onClick.push_back([t = tv::Ref<languageSystemForPause>(&texts)] { if (t) t->SetTurkish(); });
     de.onClick.push_back([t = tv::Ref<languageSystemForPause>(&texts)] { if (t) t->SetGerman(); });
     en.onClick.push_back([t = tv::Ref<languageSystemForPause>(&texts)] { if (t) t->SetEnglish(); });
@@ -259,9 +259,9 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     kit::compact(*texts.creditsText, {552, 284, 360, 96}, 26);
 
     texts.controlsText = &kit::label("Text_Controls", panel, {20, 450, 200, 40}, "CONTROLS", 24);
-    tv::Button& tilt = kit::button("Button_Control_Tilt", panel, {230, 450, 140, 50}, "Tilt");
-    tv::Button& wheel = kit::button("Button_Control_SteeringWheel", panel, {380, 450, 160, 50}, "Steering Wheel");
-    tv::Button& buttons = kit::button("Button_Control_Buttons", panel, {550, 450, 130, 50}, "Button");
+    tv::Button& tilt = kit::button("Button_Control_Tilt", panel, {230, 447, 140, 54}, "Tilt");
+    tv::Button& wheel = kit::button("Button_Control_SteeringWheel", panel, {380, 447, 160, 54}, "Steering Wheel");
+    tv::Button& buttons = kit::button("Button_Control_Buttons", panel, {550, 447, 130, 54}, "Button");
     kit::captionBesideSymbol(tilt, "control_tilt");
     kit::captionBesideSymbol(wheel, "control_wheel");
     kit::captionBesideSymbol(buttons, "control_buttons");
@@ -283,8 +283,8 @@ tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     wheel.onClick.push_back([p] { if (p) p->dreksiyom("Steering Wheel"); });
     buttons.onClick.push_back([p] { if (p) p->ttuş("Buttons"); });
 
-    tv::Toggle& musicToggle = kit::toggle("Toggle_Music", panel, {200, 520, 140, 50}, "");
-    tv::Toggle& soundToggle = kit::toggle("Toggle_Sound", panel, {360, 520, 140, 50}, "");
+    tv::Toggle& musicToggle = kit::toggle("Toggle_Music", panel, {200, 514, 140, 54}, "");
+    tv::Toggle& soundToggle = kit::toggle("Toggle_Sound", panel, {360, 514, 140, 54}, "");
     musicToggle.object().getComponent<tv::Image>()->sprite = "music";
     soundToggle.object().getComponent<tv::Image>()->sprite = "sound";
     musicToggle.object().getComponent<tv::Image>()->role = tv::ImageRole::SoundToggle;

@@ -261,7 +261,7 @@ void buildModePanels(Garage& g, tv::Object& ui) {
         if (i == 1) onPress(b, &menu, [](MenuScript& m) { m.DriftMode2(); });
         if (i == 2) onPress(b, &menu, [](MenuScript& m) { m.DriftMode3(); });
     }
-    tv::Button& modesBack = kit::button("Button_GameModeBack", modes, {20, 410, 110, 50}, "<");
+    tv::Button& modesBack = kit::button("Button_GameModeBack", modes, {20, 406, 110, 54}, "<");
     kit::compact(modesBack, {16, 492, 140, 100}, 40);
     onPress(modesBack, &menu, [](MenuScript& m) { m.Back(); });
     modes.setActive(false);
@@ -276,7 +276,7 @@ void buildModePanels(Garage& g, tv::Object& ui) {
     onPress(city2, &menu, [](MenuScript& m) { m.OpenScene("City2"); });
     lang.city1 = captionOf(city);
     lang.city2 = captionOf(city2);
-    tv::Button& mapsBack = kit::button("Button_MapBack", maps, {20, 235, 110, 50}, "<");
+    tv::Button& mapsBack = kit::button("Button_MapBack", maps, {20, 235, 110, 54}, "<");
     kit::compact(mapsBack, {16, 252, 140, 100}, 40);
     onPress(mapsBack, &menu, [](MenuScript& m) { m.Back(); });
     maps.setActive(false);
@@ -423,7 +423,7 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     });
 
     // Paint: six presets and the free picker.
-    tv::Object& colours = kit::panel("Panel_Colors", view, {450, 620, 240, 90}, kDark);
+    tv::Object& colours = kit::panel("Panel_Colors", view, {450, 590, 240, 126}, kDark);
     kit::compact(colours, {16, 490, 424, 222}, 0, kStart, kStart);
     menu.colors = &colours;
     panel.colors = &colours;
@@ -431,7 +431,7 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     for (int i = 0; i < 7; ++i) {
         tv::Color tint = i < 6 ? g.colours->colors[static_cast<size_t>(i)] : tv::Color{0.5f, 0.5f, 0.5f, 1};
         tv::Button& b = kit::button(std::string("Button_Color_") + names[i], colours,
-                                    {8.0f + (i % 4) * 58, 6.0f + (i / 4) * 42, 50, 36}, "", "", tint);
+                                    {6.0f + (i % 4) * 58, 6.0f + (i / 4) * 60, 54, 54}, "", "", tint);
         if (i == 6) b.object().getComponent<tv::Image>()->sprite = "palette";
         kit::compact(b, {8.0f + (i % 4) * 104, 8.0f + (i / 4) * 106, 96, 100});
         onPress(b, g.colours, [name = std::string(names[i])](ColorChangeSystem& c) { c.changeColor(name); });
@@ -532,7 +532,7 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
 
     lang.gearText = row("Text_Gear", 145, "GEAR");
     lang.offText = &kit::label("Text_Off", panel, {260, 145, 90, 50}, "OFF", 24);
-    tv::Slider& gear = kit::slider("Slider_Gear", panel, {355, 150, 120, 40}, 0, 1, true);
+    tv::Slider& gear = kit::slider("Slider_Gear", panel, {355, 143, 120, 54}, 0, 1, true);
     gear.onValueChanged.push_back([m = tv::Ref<MenuScript>(&menu)](float) {
         if (m) m->GearChanger();
     });
@@ -614,19 +614,20 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
     calendar.dailyRewardPanel = &panel;
     menu.dailyRewardPanel = &panel;
     lang.dailyRewardsPanel = &panel;
-    // On a phone: under the top bar, seven narrower tiles, each with a thumb-sized button.
+    // On a phone: under the top bar, the week in two rows of larger tiles (four, then three
+    // and the gift's strip in the fourth place).
     kit::compact(panel, {16, 112, 928, 600}, 0, kStart, kStart);
     calendar.giftCarPanel = &kit::panel("Panel_GiftCarArt", panel, {20, 400, 1060, 60}, {0.6f, 0.3f, 0.05f, 0.8f});
-    kit::compact(*calendar.giftCarPanel, {8, 516, 912, 76});
+    kit::compact(*calendar.giftCarPanel, {692, 304, 228, 288});
     {
         // The gift car itself, side on in its own paint, at the strip's end.
         tv::Object& art = kit::panel("Image_GiftCar", *calendar.giftCarPanel, {430, 1, 200, 58},
                                      defaultCarMaterials(kGiftCar).body->color);
         art.getComponent<tv::Image>()->role = tv::ImageRole::CarSideView;
-        kit::compact(art, {356, 2, 200, 72});
+        kit::compact(art, {14, 108, 200, 72});
     }
     calendar.moneyPanel = &kit::panel("Panel_MoneyArt", panel, {20, 400, 1060, 60}, {0.1f, 0.5f, 0.2f, 0.8f});
-    kit::compact(*calendar.moneyPanel, {8, 516, 912, 76});
+    kit::compact(*calendar.moneyPanel, {692, 304, 228, 288});
 
     const std::vector<int> amounts = tv::configIntList("garage.dailyRewards");
     for (int d = 0; d < 7; ++d) {
@@ -636,10 +637,10 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
         const int amount = d < static_cast<int>(amounts.size()) ? amounts[static_cast<size_t>(d)] : 0;
         tv::Text& figure = kit::label("Text_DayAmount" + n, tile, {4, 110, 136, 50}, std::to_string(amount), 30, {1, 0.85f, 0.2f, 1});
         tv::Button& collect = kit::button("Button_Day" + n, tile, {8, 230, 128, 64}, "WIN REWARD", "Text_DayButton" + n, kAccent);
-        kit::compact(tile, {8.0f + d * 130, 8, 122, 500});
-        kit::compact(*lang.days.back(), {3, 8, 116, 84}, 24);
-        kit::compact(figure, {3, 170, 116, 60}, 28);
-        kit::compact(collect, {3, 392, 116, 100}, 24);
+        kit::compact(tile, {8.0f + static_cast<float>(d % 4) * 228, d < 4 ? 8.0f : 304.0f, 220, 288});
+        kit::compact(*lang.days.back(), {6, 8, 208, 48}, 26);
+        kit::compact(figure, {6, 64, 208, 64}, 32);
+        kit::compact(collect, {8, 178, 204, 100}, 28);
         onPress(collect, &calendar, [amount](dailyRewardSystem& c) { c.GetGift(amount); });
         calendar.winRewardButtons.push_back(&collect.object());
         calendar.winRewardTexts.push_back(captionOf(collect));

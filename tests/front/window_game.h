@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -66,11 +67,13 @@ struct WindowGame {
     }
 
     /// Starts the game and opens its window; returns what failed, empty on success.
-    std::string open(const front::WindowOptions& options) {
+    /// overrides: more PATH=VALUE settings (screen.pixelRatio=2 stands in for a phone).
+    std::string open(const front::WindowOptions& options, const std::vector<std::string>& overrides = {}) {
         setenv("SDL_VIDEODRIVER", testVideoDriver().c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         app::SessionOptions o = app::offlineOptions(folder);
         o.headless = false;
+        o.overrides.insert(o.overrides.end(), overrides.begin(), overrides.end());
         std::string error;
         session = app::GameSession::start(o, error);
         if (!session) return error.empty() ? "the game did not start" : error;

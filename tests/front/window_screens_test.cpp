@@ -4,19 +4,26 @@
 // hold them, several at once.
 // An upright window shows one sentence instead of the game; the lowest quality draws the 3D
 // view at half the window's sides. TORVALINE_SCREENS_DIR=DIR keeps each window's pictures.
+// A phone held sideways, at each shape, lays every screen out for a thumb and an eye; a tablet
+// keeps the layout of the reference screen.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "front/device_input.h"
 #include "front/ui_layout.h"
+#include "phone_layout.h"
 #include "platform/scene.h"
+#include "platform/services.h"
 #include "platform/vehicle.h"
+#include "services/services_control.h"
 #include "window_game.h"
 
 namespace tv {
@@ -297,6 +304,103 @@ TEST(WindowRenderScale, FollowsTheQualityLevel) {
     ASSERT_EQ(game.run("click Button_Quality_High\nframes 2\n"), 0) << game.err.str();
     EXPECT_EQ(game.window->renderWidth(), 1280);
     EXPECT_EQ(front::WindowSession::renderScaleFor(0.5f, 540), 360.0f / 540.0f);   // never under 360 rows
+}
+
+// [SECTION] phones
+
+struct PhoneScreen {
+    const char* name;
+    int w, h;      // window pixels
+    float ratio;   // window pixels per CSS pixel
+};
+
+std::vector<std::string> phoneSettings(const PhoneScreen& s) {
+    return {"screen.pixelRatio=" + std::to_string(s.ratio), "driving.driftRunSeconds=[12,12,12]"};
+}
+
+class WindowPhone : public ::testing::TestWithParam<PhoneScreen> {};
+
+// The tour of every screen from the calendar to a drift run's end (the browser tests take the
+// same): each has thumb-sized controls clear of each other and of the edges, and texts of at
+// least 12 CSS pixels that fit their rectangles.
+TEST_P(WindowPhone, EveryScreenIsLaidOutForAThumbAndAnEye) {
+    const PhoneScreen s = GetParam();
+    WindowGame game(std::string("phone-") + s.name);
+    ASSERT_EQ(game.open(options(s.w, s.h), phoneSettings(s)), "");
+    EXPECT_TRUE(game.window->uiFrame().compact);
+    std::ifstream file(std::string(TORVALINE_SOURCE_DIR) + "/tests/web/scripts/layout_tour.tvs");
+    std::stringstream tour;
+    tour << file.rdbuf();
+    ASSERT_EQ(game.run(tour.str()), 0) << game.err.str();
+    const std::vector<testing::ScreenReport> screens = testing::readTour(game.out.str());
+    std::vector<std::string> names;
+    for (const auto& screen : screens) names.push_back(screen.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"daily-reward", "daily-reward-received", "main-menu", "game-mode",
+                                               "map-select", "credits", "settings", "garage", "garage-locked", "customize",
+                                               "palette", "loading", "driving", "pause", "game-over"}));
+    for (const auto& screen : screens) {
+        for (const std::string& fault : testing::layoutFaults(screen, s.ratio, s.w, s.h)) ADD_FAILURE() << fault;
+        int pressable = 0;
+        for (const auto& c : screen.controls) pressable += !c.covered;
+        if (screen.name != "loading") EXPECT_GT(pressable, 0) << screen.name << " offers nothing to press";
+    }
+}
+
+// The promotion and a rewarded video's overlay, shown over the garage.
+TEST_P(WindowPhone, ThePromotionAndTheAdOverlayToo) {
+    const PhoneScreen s = GetParam();
+    WindowGame game(std::string("phone-ads-") + s.name);
+    ASSERT_EQ(game.open(options(s.w, s.h), phoneSettings(s)), "");
+    ASSERT_EQ(game.run(kSetUp), 0) << game.err.str();
+    Object* promotion = game.session->engine().findAnyByName("Panel_Promotion");
+    ASSERT_NE(promotion, nullptr);
+    promotion->setActive(true);
+    ASSERT_EQ(game.run("frames 2\necho screen promotion\nlist controls\nlist texts\n"), 0) << game.err.str();
+    promotion->setActive(false);
+    for (int i = 0; i < 20 && !adService().isRewardedVideoReady(); ++i) ASSERT_EQ(game.run("wait 0.5\n"), 0);
+    ASSERT_TRUE(adService().isRewardedVideoReady());
+    adService().showRewardedVideo();
+    ASSERT_EQ(game.run("frames 3\nexpect shown Panel_Ad\necho screen ad\nlist controls\nlist texts\n"), 0)
+        << game.err.str();
+    closeAdOverlay();   // the ad service is the process's: the next test starts without the video
+    const auto screens = testing::readTour(game.out.str());
+    ASSERT_EQ(screens.size(), 2u);
+    const char* closers[] = {"Button_ClosePromotion", "Button_CloseAd"};
+    for (size_t i = 0; i < 2; ++i) {
+        for (const std::string& fault : testing::layoutFaults(screens[i], s.ratio, s.w, s.h)) ADD_FAILURE() << fault;
+        bool found = false;
+        for (const auto& c : screens[i].controls) found |= c.name == closers[i] && !c.covered;
+        EXPECT_TRUE(found) << closers[i] << " cannot be pressed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowPhone,
+                         ::testing::Values(PhoneScreen{"16x9", 1334, 750, 2.0f},      // 667 x 375 CSS pixels
+                                           PhoneScreen{"19_5x9", 2436, 1125, 3.0f},   // 812 x 375
+                                           PhoneScreen{"21x9", 2520, 1080, 3.0f},     // 840 x 360
+                                           PhoneScreen{"4x3", 1000, 750, 2.0f}),      // 500 x 375
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A tablet (1080 x 810 CSS pixels) is no phone: the reference layout, scaled evenly, whose
+// controls a finger can also hit there.
+TEST(WindowTablet, KeepsTheReferenceLayoutWithFingerSizedControls) {
+    const PhoneScreen s{"tablet", 2160, 1620, 2.0f};
+    WindowGame game("tablet");
+    ASSERT_EQ(game.open(options(s.w, s.h), phoneSettings(s)), "");
+    EXPECT_FALSE(game.window->uiFrame().compact);
+    std::ifstream file(std::string(TORVALINE_SOURCE_DIR) + "/tests/web/scripts/layout_tour.tvs");
+    std::stringstream tour;
+    tour << file.rdbuf();
+    ASSERT_EQ(game.run(tour.str()), 0) << game.err.str();
+    const auto screens = testing::readTour(game.out.str());
+    EXPECT_EQ(screens.size(), 15u);
+    for (const auto& screen : screens)
+        for (const std::string& fault : testing::layoutFaults(screen, s.ratio, s.w, s.h)) ADD_FAILURE() << fault;
+    // The game-over panel where the reference layout has it, scaled evenly.
+    const float k = std::min(s.w / 1280.0f, s.h / 720.0f);
+    const front::PixelRect restart = rectOf(game, "Button_GameOverRestart");
+    EXPECT_NEAR(restart.w, 220 * k, 1.0f);
+    EXPECT_NEAR(restart.h, 70 * k, 1.0f);
 }
 
 } // namespace
