@@ -356,12 +356,14 @@ TEST_P(WindowPhone, ThePromotionAndTheAdOverlayToo) {
     ASSERT_NE(promotion, nullptr);
     promotion->setActive(true);
     ASSERT_EQ(game.run("frames 2\necho screen promotion\nlist controls\nlist texts\n"), 0) << game.err.str();
+    keepPicture(game, std::string("promotion-") + s.name);
     promotion->setActive(false);
     for (int i = 0; i < 20 && !adService().isRewardedVideoReady(); ++i) ASSERT_EQ(game.run("wait 0.5\n"), 0);
     ASSERT_TRUE(adService().isRewardedVideoReady());
     adService().showRewardedVideo();
     ASSERT_EQ(game.run("frames 3\nexpect shown Panel_Ad\necho screen ad\nlist controls\nlist texts\n"), 0)
         << game.err.str();
+    keepPicture(game, std::string("ad-") + s.name);
     closeAdOverlay();   // the ad service is the process's: the next test starts without the video
     const auto screens = testing::readTour(game.out.str());
     ASSERT_EQ(screens.size(), 2u);
