@@ -178,8 +178,21 @@ struct VehicleWorld::NearFilter : btOverlapFilterCallback {
 
 // [SECTION] construction, boxes and props
 
+namespace {
+/// Bullet's pools, made and threaded through at construction, hold 4,096 contact manifolds and
+/// as many collision algorithms by default (several megabytes touched at every scene load, a
+/// fifth of a headless start). A scene of the game keeps far fewer pairs in contact; past the
+/// pool Bullet takes each one from the heap, with the same results.
+btDefaultCollisionConstructionInfo collisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+} // namespace
+
 VehicleWorld::VehicleWorld()
-    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+    : config_(std::make_unique<btDefaultCollisionConfiguration>(collisionPools())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
