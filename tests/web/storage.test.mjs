@@ -1,8 +1,9 @@
 // What the game writes into the browser's storage, counted as a player's browser would do it:
 // hooks on IndexedDB's put and add, set before the page's scripts, count the writes and the bytes
 // of the files they carry (IDBFS stores a file as a structured value with Uint8Array `contents`).
-// A drive by touch in City With Traffic writes little and seldom, the idle garage nothing, and a
-// purchase is kept by a browser killed a second after it.
+// A drive by touch in City With Traffic writes little and seldom, the idle garage nothing, the
+// odometer's metres are written when the page is hidden, and a purchase is kept by a browser
+// killed a second after it.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import path from "node:path";
@@ -25,7 +26,7 @@ after(async () => {
 });
 
 // Runs in the page before its own scripts: every put and add of IndexedDB, with the time (ms since
-// the epoch) and the bytes of file contents it carries.
+// the epoch), the bytes of file contents it carries and when its transaction completed.
 function countStorageWrites() {
   const writes = [];
   window.torvalineStorageWrites = writes;
@@ -36,7 +37,9 @@ function countStorageWrites() {
   for (const name of ["put", "add"]) {
     const original = IDBObjectStore.prototype[name];
     IDBObjectStore.prototype[name] = function (value, key) {
-      writes.push({ at: Date.now(), bytes: bytesOf(value), key: String(key === undefined ? "" : key) });
+      const write = { at: Date.now(), bytes: bytesOf(value), key: String(key === undefined ? "" : key), done: 0 };
+      writes.push(write);
+      this.transaction.addEventListener("complete", () => { write.done = Date.now(); });
       return original.apply(this, arguments);
     };
   }
@@ -125,6 +128,34 @@ describe("the browser's storage", () => {
       assert.ok(driving.bytesPerSecond <= DRIVE_BYTES_PER_SECOND, `${driving.bytesPerSecond.toFixed(0)} bytes a second`);
     } finally {
       await context.close();
+    }
+  });
+
+  test("the odometer's metres, which may wait, reach the storage as the page is hidden", SLOW, async () => {
+    const first = await phoneBrowser();
+    try {
+      const { page, log } = await open(first.context, "metres_hidden.tvs");
+      assert.equal((await log.next(/^\S+$/, 120)).text, "321");
+      const hidden = Date.now();
+      await page.evaluate(() => {
+        Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      });
+      // The metres alone would wait a second in memory and then up to five for the next copy
+      // after the start's: the browser dies before that, as soon as a write the page made after
+      // it was hidden is complete in the storage.
+      await page.waitForFunction((since) => window.torvalineStorageWrites.some((w) => w.at >= since && w.done > 0),
+        hidden, { timeout: 2500 });
+      killBrowser(first.dir);
+    } finally {
+      await first.context.close().catch(() => {});
+    }
+    const again = await phoneBrowser(first.dir);
+    try {
+      const { log } = await open(again.context, "metres_kept.tvs");
+      assert.equal((await log.next(/^\S+$/, 120)).text, "321", "KMMetres after the restart");
+    } finally {
+      await again.context.close();
     }
   });
 
