@@ -22,7 +22,6 @@ bool Engine::deviceAway() const { return pageHidden_ || screenUpright_ || awayRe
 
 bool deviceAway() { return Engine::current().deviceAway(); }
 void keepScreenAwake(bool on) { Engine::current().screenAwake = on; }
-bool screenKeptAwake() { return Engine::current().screenAwake; }
 void vibrate(int milliseconds) { Engine::current().vibrations.push_back(std::clamp(milliseconds, 1, 1000)); }
 
 } // namespace tv

@@ -9,7 +9,6 @@ namespace tv {
 bool deviceAway();
 /// On: the screen must not dim or lock (the browser page holds a wake lock); off lets it.
 void keepScreenAwake(bool on);
-bool screenKeptAwake();                 ///< the last keepScreenAwake
 /// A short vibration of the device, milliseconds (1..1000), where it has a vibrator.
 void vibrate(int milliseconds);
 
