@@ -63,10 +63,14 @@ bool FrameBudget::frame(double costSeconds, double now) {
 
 int firstStartQuality(int canvasWidth, int canvasHeight, double garageCost, double budget) {
     if (static_cast<long>(canvasWidth) * canvasHeight <= kSmallCanvas || garageCost < 0) return 2;
-    // A browser times a frame to its next display callback: at 60 a second that reads 16.7,
-    // 33.3, 50 or 66.7 ms, so the bounds lie between those steps.
+    // A drive costs 1.6 to 1.9 times the garage at the same level, and at half the sides High
+    // still costs about what the garage costs whole (the interface, the scaling and the shadow
+    // pass do not shrink with the 3D view): a garage frame within 0.6 budgets leaves High room
+    // to hold the budget; one within the budget, Medium; beyond, only Low comes near it. A
+    // browser times a frame to its next display callback (16.7, 33.3, 50 ms at 60 a second),
+    // so the bounds lie between those steps.
     if (garageCost <= budget * 0.6) return 2;
-    if (garageCost <= budget * 1.6) return 1;
+    if (garageCost <= budget * 1.1) return 1;
     return 0;
 }
 

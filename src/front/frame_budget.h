@@ -34,7 +34,7 @@ private:
 };
 
 /// The quality level a first start picks: High where the canvas is small (at most kSmallCanvas
-/// pixels) or a garage frame at High costs at most 0.6 budgets, Medium up to 1.6 budgets, Low beyond. garageCost in seconds (< 0: not measured); budget in seconds.
+/// pixels) or a garage frame at High costs at most 0.6 budgets, Medium up to 1.1 budgets, Low beyond. garageCost in seconds (< 0: not measured); budget in seconds.
 int firstStartQuality(int canvasWidth, int canvasHeight, double garageCost, double budget);
 /// Canvases up to this many pixels (a 1280 x 720 window, an iPhone SE held sideways) start at High unmeasured.
 inline constexpr long kSmallCanvas = 1'300'000;

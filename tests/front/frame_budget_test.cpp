@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, FirstStartQuality,
                                            PickCase{2265, 945, 12, 2},     // a Pixel 7 with a fast GPU
                                            PickCase{2265, 945, 16.7, 2},   // ... a frame within a display refresh
                                            PickCase{2265, 945, 33.4, 1},   // ... one refresh over
-                                           PickCase{2265, 945, 50, 1},
+                                           PickCase{2265, 945, 36, 1},
+                                           PickCase{2265, 945, 50, 0},     // ... two refreshes over
                                            PickCase{2796, 1290, 67, 0},    // an iPhone 14 Pro Max in software
                                            PickCase{2160, 1620, 100, 0}));
 

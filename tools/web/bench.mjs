@@ -197,7 +197,7 @@ try {
 
   // [4] The first start's pick on each phone shape held sideways.
   results.first = [];
-  const SHAPES = ["iPhone SE landscape", "Pixel 7 landscape", "iPhone 14 Pro Max landscape", "iPad (gen 7) landscape"];
+  const SHAPES = ["iPhone SE (3rd gen) landscape", "Pixel 7 landscape", "iPhone 14 Pro Max landscape", "iPad (gen 7) landscape"];
   for (const shape of only.test("first") ? SHAPES : []) {
     const dir = newProfileDir();
     const { defaultBrowserType, ...device } = devices[shape];
