@@ -393,8 +393,8 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     kit::compact(moneyIcon, {10, 54, 36, 36});
     kit::compact(*panel.neededMoneyText, {52, 48, 184, 48}, 30);
     kit::compact(*lang.orText, {8, 98, 224, 34}, 24);
-    kit::compact(reach, {4, 136, 96, 44}, 24);
-    kit::compact(*panel.neededKmText, {104, 136, 132, 44}, 26);
+    kit::compact(reach, {2, 136, 128, 44}, 24);
+    kit::compact(*panel.neededKmText, {132, 136, 104, 44}, 26);
     kit::compact(*panel.neededPackageText, {8, 184, 224, 68}, 24);
 
     tv::Object& gift = kit::panel("Text_GiftCar", view, {40, 150, 380, 60}, kDark);
@@ -515,9 +515,10 @@ void buildSettingsPanel(Garage& g, tv::Object& ui) {
     kit::captionBesideSymbol(tilt, "control_tilt");
     kit::captionBesideSymbol(wheel, "control_wheel");
     kit::captionBesideSymbol(pads, "control_buttons");
-    place(tilt, 0, 0);
-    place(wheel, 1, 0);
-    place(pads, 2, 0);
+    // The steering wheel's caption is the longest word ("DİREKSİYON"): its button the widest.
+    kit::compact(tilt, {212, 0, 208, 96}, 26);
+    kit::compact(wheel, {428, 0, 284, 96}, 26);
+    kit::compact(pads, {720, 0, 208, 96}, 26);
     onPress(tilt, &menu, [](MenuScript& m) { m.Control("Tilt"); });
     onPress(wheel, &menu, [](MenuScript& m) { m.Control("Steering Wheel"); });
     onPress(pads, &menu, [](MenuScript& m) { m.Control("Buttons"); });
