@@ -1,16 +1,19 @@
-// [SECTION] index: words · values · object lookup · commands · scripts
+// The console's commands and, after them, the command table that names each one with its
+// arguments, help and word count. The words, values and lookups they share are in
+// console_values; reading lines and running scripts in console_run.
+//
+// [SECTION] index: frames and waits · input · the store and checks · output · help and quitting ·
+// the command table · a mistyped command's nearest name
 #include "console/console.h"
+#include "console/console_values.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <istream>
 #include <ostream>
 #include <sstream>
-#include <thread>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -26,281 +29,13 @@
 
 namespace tv {
 
-// [SECTION] words
-
-bool splitCommand(std::string_view line, std::vector<std::string>& words, std::vector<bool>& quoted) {
-    words.clear();
-    quoted.clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-        } else if (c == '#') {
-            break;
-        } else if (c == '"') {
-            std::string word;
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
-                    word += line[i + 1];
-                    i += 2;
-                } else if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
-                    word += '\n'; // a line break inside a text
-                    i += 2;
-                } else if (line[i] == '"') {
-                    closed = true;
-                    ++i;
-                    break;
-                } else {
-                    word += line[i++];
-                }
-            }
-            if (!closed) return false;
-            words.push_back(word);
-            quoted.push_back(true);
-        } else {
-            size_t start = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-            words.emplace_back(line.substr(start, i - start));
-            quoted.push_back(false);
-        }
-    }
-    return true;
-}
-
-// [SECTION] values
-
-namespace {
-
-using Value = std::variant<int, float, std::string>;
-
-// Number syntax: an optional sign, digits, and for a decimal number a point or an exponent.
-bool isIntegerSyntax(std::string_view w) {
-    size_t i = (!w.empty() && (w[0] == '-' || w[0] == '+')) ? 1 : 0;
-    if (i == w.size()) return false;
-    for (; i < w.size(); ++i)
-        if (w[i] < '0' || w[i] > '9') return false;
-    return true;
-}
-
-bool parseFloat(const std::string& word, float& out) {
-    std::string_view w = word;
-    if (!w.empty() && w[0] == '+') w.remove_prefix(1);
-    if (w.empty() || w[0] == '+' || (w[0] != '-' && w[0] != '.' && (w[0] < '0' || w[0] > '9'))) return false;
-    auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out, std::chars_format::general);
-    return ec == std::errc() && p == w.data() + w.size() && std::isfinite(out);
-}
-
-// An integer, a decimal number or (when quoted) a string; error says what is wrong otherwise.
-bool parseValue(const std::string& word, bool wasQuoted, Value& out, std::string& error) {
-    if (wasQuoted) {
-        out = word;
-        return true;
-    }
-    if (isIntegerSyntax(word)) {
-        std::string_view digits = word;
-        if (digits[0] == '+') digits.remove_prefix(1);
-        int i = 0;
-        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), i);
-        if (ec == std::errc() && p == digits.data() + digits.size()) {
-            out = i;
-            return true;
-        }
-        error = "\"" + word + "\" is outside the integer range -2147483648..2147483647 (a decimal number is written with a point)";
-        return false;
-    }
-    float f = 0;
-    if (parseFloat(word, f)) {
-        out = f;
-        return true;
-    }
-    error = "\"" + word + "\" is not an integer, a decimal number or a quoted string";
-    return false;
-}
-
-// Bytes that do not form valid UTF-8 become the four characters \xNN; the rest stays.
-std::string escapeInvalidUtf8(std::string_view s) {
-    std::string out;
-    static const char* hex = "0123456789abcdef";
-    size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
-        bool ok = len > 0 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
-        if (ok && len > 1) {
-            // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
-            uint32_t cp = b & (0xff >> (len + 1));
-            for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-            static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= least[len] && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
-        }
-        if (ok) {
-            out.append(s.substr(i, len));
-            i += len;
-        } else {
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-            ++i;
-        }
-    }
-    return out;
-}
-
-
-std::string valueText(const Value& v) {
-    if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);
-    if (auto* f = std::get_if<float>(&v)) {
-        std::ostringstream s;
-        s << *f;
-        return s.str();
-    }
-    return std::get<std::string>(v);
-}
-
-std::string typeName(const Value& v) {
-    return std::holds_alternative<int>(v) ? "int" : std::holds_alternative<float>(v) ? "float" : "string";
-}
-
-const StoreEntry* findEntry(const std::vector<StoreEntry>& entries, std::string_view key) {
-    for (auto& e : entries)
-        if (e.key == key) return &e;
-    return nullptr;
-}
-
-bool compare(const Value& stored, const std::string& op, const Value& expected, std::string& error) {
-    int order = 0;
-    bool storedIsText = std::holds_alternative<std::string>(stored);
-    bool expectedIsText = std::holds_alternative<std::string>(expected);
-    if (storedIsText != expectedIsText) {
-        auto withArticle = [](const Value& v) { return (std::holds_alternative<int>(v) ? "an " : "a ") + typeName(v); };
-        error = "the key holds " + withArticle(stored) + " (" + valueText(stored) + "), not " + withArticle(expected);
-        return false;
-    }
-    if (storedIsText) {
-        const auto& a = std::get<std::string>(stored);
-        const auto& b = std::get<std::string>(expected);
-        order = a < b ? -1 : a > b ? 1 : 0;
-    } else {
-        auto num = [](const Value& v) { return std::holds_alternative<int>(v) ? double(std::get<int>(v)) : double(std::get<float>(v)); };
-        double a = num(stored), b = num(expected);
-        // Floats compare at the precision they are stored with.
-        if (std::holds_alternative<float>(stored) || std::holds_alternative<float>(expected)) {
-            a = static_cast<float>(a);
-            b = static_cast<float>(b);
-        }
-        order = a < b ? -1 : a > b ? 1 : 0;
-    }
-    bool ok = op == "==" ? order == 0 : op == "!=" ? order != 0 : op == "<" ? order < 0 : op == "<=" ? order <= 0
-            : op == ">" ? order > 0 : order >= 0;
-    if (!ok) error = "found " + valueText(stored);
-    return ok;
-}
-
-bool isOperator(const std::string& op) {
-    return op == "==" || op == "!=" || op == "<" || op == "<=" || op == ">" || op == ">=";
-}
-
-bool parseKey(const std::string& name, Key& key) {
-    static const std::pair<const char*, Key> keys[] = {
-        {"Escape", Key::Escape}, {"J", Key::J}, {"R", Key::R}, {"Space", Key::Space}, {"Up", Key::Up},
-        {"Down", Key::Down}, {"Left", Key::Left}, {"Right", Key::Right}, {"W", Key::W}, {"A", Key::A},
-        {"S", Key::S}, {"D", Key::D}, {"Enter", Key::Enter}};
-    for (auto& [n, k] : keys)
-        if (name == n) {
-            key = k;
-            return true;
-        }
-    return false;
-}
-
-std::string fmt(float v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
-
-} // namespace
-
-// [SECTION] object lookup
-
-namespace {
-// "tag:TAG" is the first shown object with that tag; a plain name may also name a hidden object.
-Object* lookup(Engine& engine, const std::string& name, bool shownOnly) {
-    if (name.rfind("tag:", 0) == 0) return engine.findShownWithTag(name.substr(4));
-    if (Object* o = engine.findShownByName(name)) return o;
-    return shownOnly ? nullptr : engine.findAnyByName(name);
-}
-
-std::string describe(const std::string& name) { return name.rfind("tag:", 0) == 0 ? "no shown object with tag " + name.substr(4) : "no object named \"" + name + "\""; }
-
-// For click/toggle/slider: the shown object, or a sentence saying why it cannot be used.
-template <class T>
-T* control(Engine& engine, const std::string& name, const char* kind, std::string& error) {
-    Object* o = lookup(engine, name, false);
-    if (!o) {
-        error = describe(name);
-        return nullptr;
-    }
-    T* c = o->getComponent<T>();
-    if (!c) {
-        error = "\"" + name + "\" has no " + kind;
-        return nullptr;
-    }
-    if (!o->isShown()) {
-        error = "\"" + name + "\" is hidden";
-        return nullptr;
-    }
-    if (!c->enabled()) {
-        error = "the " + std::string(kind) + " of \"" + name + "\" is disabled";
-        return nullptr;
-    }
-    if (!c->interactable) {
-        error = "\"" + name + "\" is not interactable";
-        return nullptr;
-    }
-    return c;
-}
-} // namespace
-
-// [SECTION] commands
-
-Console::Console(Engine& engine, SqliteStore& store, std::ostream& out, ConsoleHooks hooks)
-    : engine_(engine), store_(store), out_(out), hooks_(std::move(hooks)) {
-    if (!hooks_.runFrame) hooks_.runFrame = [this] { engine_.runFrame(); };
-}
-
-void Console::frames(long count) {
-    auto done = std::make_shared<long>(0);
-    task_ = FrameTask{[this, count, done] {
-                          if (*done >= count || engine_.quitRequested()) return false;
-                          hooks_.runFrame();
-                          ++*done;
-                          return true;
-                      },
-                      nullptr};
-}
-
-bool Console::endTask(std::string& error) {
-    if (!task_) return true;
-    using Clock = std::chrono::steady_clock;
-    for (;;) {
-        if (Clock::now() < task_->notBefore) std::this_thread::sleep_until(task_->notBefore);
-        if (!task_->step()) break;
-    }
-    FrameTask task = std::move(*task_);
-    task_.reset();
-    if (engine_.quitRequested()) quit_ = true;
-    if (Clock::now() < task.notBefore) std::this_thread::sleep_until(task.notBefore);
-    return !task.end || task.end(error);
-}
+using namespace console;
 
 /// The handlers of the commands, one a command; each gets the words after checking their count.
 struct ConsoleHandlers {
     using W = CommandWords;
+
+    // [SECTION] frames and waits
 
     static bool frames(Console& c, const W& l, std::string& error) {
         const auto& w = l.words;
@@ -407,6 +142,8 @@ struct ConsoleHandlers {
         };
         return true;
     }
+
+    // [SECTION] input: controls, keys, driving, placing, the colour picker, the clock
 
     static bool click(Console& c, const W& l, std::string& error) {
         Button* b = control<Button>(c.engine_, l.words[1], "button", error);
@@ -544,6 +281,8 @@ struct ConsoleHandlers {
         setDeviceClock(*t);
         return true;
     }
+
+    // [SECTION] the store and checks
 
     static bool set(Console& c, const W& l, std::string& error) {
         const auto& w = l.words;
@@ -698,6 +437,8 @@ struct ConsoleHandlers {
         error = "expect: unknown check \"" + what + "\"";
         return false;
     }
+
+    // [SECTION] output: values, lists, the store, pictures, the view
 
     static bool print(Console& c, const W& l, std::string& error) {
         const auto& w = l.words;
@@ -867,6 +608,8 @@ struct ConsoleHandlers {
         return true;
     }
 
+    // [SECTION] help and quitting
+
     static bool help(Console& c, const W& l, std::string& error) {
         for (const ConsoleCommand& cmd : consoleCommands()) {
             if (l.words.size() == 2 && cmd.name != l.words[1]) continue;
@@ -893,6 +636,8 @@ struct ConsoleHandlers {
         return true;
     }
 };
+
+// [SECTION] the command table
 
 const std::vector<ConsoleCommand>& consoleCommands() {
     using H = ConsoleHandlers;
@@ -935,6 +680,8 @@ const std::vector<ConsoleCommand>& consoleCommands() {
     return commands;
 }
 
+// [SECTION] a mistyped command's nearest name
+
 namespace {
 size_t editDistance(std::string_view a, std::string_view b) {
     std::vector<size_t> row(b.size() + 1);
@@ -964,139 +711,6 @@ std::string nearestCommand(std::string_view name) {
         }
     }
     return best;
-}
-
-bool Console::runLine(std::string_view line, std::string& error) {
-    if (!startLine(line, error)) {
-        task_.reset();
-        return false;
-    }
-    return endTask(error);
-}
-
-bool Console::startLine(std::string_view line, std::string& error) {
-    CommandWords l;
-    if (!splitCommand(line, l.words, l.quoted)) {
-        error = "unterminated quote";
-        return false;
-    }
-    if (l.words.empty()) return true;
-    const std::string& name = l.words[0];
-    for (const ConsoleCommand& c : consoleCommands()) {
-        if (c.name != name) continue;
-        size_t count = l.words.size() - 1;
-        if (count < c.minWords || count > c.maxWords) {
-            error = "usage: " + std::string(c.name) + (c.arguments.empty() ? "" : " ") + std::string(c.arguments);
-            return false;
-        }
-        return c.run(*this, l, error);
-    }
-    error = "unknown command \"" + name + "\"";
-    std::string near = nearestCommand(name);
-    if (!near.empty()) error += " (did you mean \"" + near + "\"?)";
-    else error += " (help lists the commands)";
-    return false;
-}
-
-// [SECTION] scripts
-
-int Console::runScript(std::istream& script, std::ostream& err) {
-    beginScript(script, err);
-    using Clock = std::chrono::steady_clock;
-    while (step())
-        if (task_ && Clock::now() < task_->notBefore) std::this_thread::sleep_until(task_->notBefore);
-    return result_;
-}
-
-void Console::beginScript(std::istream& script, std::ostream& err) {
-    script_ = &script;
-    err_ = &err;
-    number_ = 0;
-    result_ = 0;
-    scriptOver_ = false;
-    task_.reset();
-}
-
-bool Console::nextLine(std::string& line) {
-    // A line is read up to its end or the length limit, never without bound.
-    line.clear();
-    bool ended = false, tooLong = false;
-    for (int ch; (ch = script_->get()) != std::char_traits<char>::eof();) {
-        if (ch == '\n') {
-            ended = true;
-            break;
-        }
-        if (line.size() >= kMaxLineLength) {
-            tooLong = true;
-            break;
-        }
-        line += static_cast<char>(ch);
-    }
-    if (!ended && !tooLong && line.empty()) {   // end of the script
-        if (script_->bad()) {
-            *err_ << "line " << number_ + 1 << ": the script cannot be read further\n";
-            result_ = 1;
-        }
-        return false;
-    }
-    ++number_;
-    if (tooLong) {
-        *err_ << "line " << number_ << ": longer than " << kMaxLineLength << " bytes\n";
-        result_ = 1;
-        return false;
-    }
-    return true;
-}
-
-bool Console::lineDone(bool ok, const std::string& error) {
-    out_.flush();
-    if (ok) return true;
-    // One line, whatever the script's words hold.
-    *err_ << "line " << number_ << ": " << escapeLogText(error) << "\n";
-    result_ = 1;
-    return false;
-}
-
-bool Console::step() {
-    using Clock = std::chrono::steady_clock;
-    if (scriptOver_) return false;
-    std::string error, line;
-    for (;;) {
-        if (task_) {
-            // The running command: its next frame when due, else its end.
-            if (Clock::now() < task_->notBefore) return true;
-            bool ok = true, more = false;
-            try {
-                more = task_->step();
-                if (!more) {
-                    FrameTask task = std::move(*task_);
-                    task_.reset();
-                    if (engine_.quitRequested()) quit_ = true;
-                    ok = !task.end || task.end(error);
-                    if (ok && Clock::now() < task.notBefore) task_ = FrameTask{[] { return false; }, nullptr, task.notBefore};
-                }
-            } catch (const std::exception& e) {
-                task_.reset();
-                ok = false;
-                error = std::string("internal error: ") + e.what();
-            }
-            if (more) return true;
-            if (!lineDone(ok, error)) break;
-            if (task_) return true;   // the pause after the command's last frame
-        }
-        if (quit_ || !nextLine(line)) break;
-        bool ok = false;
-        try {
-            ok = startLine(line, error);
-        } catch (const std::exception& e) {
-            error = std::string("internal error: ") + e.what();
-        }
-        if (!ok) task_.reset();
-        if (!task_ && !lineDone(ok, error)) break;
-    }
-    scriptOver_ = true;
-    task_.reset();
-    return false;
 }
 
 } // namespace tv
