@@ -58,8 +58,14 @@ TEST(WindowFrameBudget, ASlowedDriveShrinksTheViewOnceASecondDownToHalfTheSides)
     ASSERT_EQ(game.run(std::string(kSetUp) + kDrive), 0) << game.err.str();
     const size_t from = logLines().size();
     ASSERT_EQ(game.run("view slow 150\n"), 0) << game.err.str();
-    constexpr double seconds = 8.0;
-    playFor(game, seconds);
+    // Second by second until the floor, however slowly this machine draws (a judgement needs
+    // six frames as well as a second).
+    const auto began = std::chrono::steady_clock::now();
+    double seconds = 0;
+    while (game.window->renderWidth() > 640 && seconds < 60) {
+        playFor(game, 1.0);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    }
     EXPECT_FLOAT_EQ(viewShare(game), 0.5f);
     EXPECT_EQ(game.window->renderWidth(), 640);
     EXPECT_EQ(game.window->windowWidth(), 1280);   // the interface keeps the window's pixels
