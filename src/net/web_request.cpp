@@ -625,8 +625,8 @@ private:
 
     /// The server closed the connection: the answer is whole only when it said no length.
     void finishAnswer(Network& net) {
-        if (!headerDone_) return end(net, status_ ? "the connection closed inside the answer's header"
-                                                  : "Empty reply from server");
+        if (!headerDone_) return end(net, status_ || !incoming_.empty() ? "the connection closed inside the answer's header"
+                                                                        : "Empty reply from server");
         if (chunked_ || (contentLength_ >= 0 && received_ < static_cast<size_t>(contentLength_)))
             return end(net, "transfer closed with the answer incomplete (" + std::to_string(received_) + " bytes received)");
         finishNow(net);

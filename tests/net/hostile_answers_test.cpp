@@ -157,6 +157,8 @@ TEST_F(HostileAnswersTest, EachAnswerEndsInItsOutcome) {
         {"garbage for a status line", "SSH-2.0-OpenSSH_9.2\r\n\r\n", "", false, false, "not HTTP/1.x", ""},
         {"no status line", "Content-Length: 4\r\n\r\nShow", "", false, false, "not HTTP/1.x", ""},
         {"a status line without a code", "HTTP/1.1 OK, fine\r\n\r\n", "", false, false, "has no status", ""},
+        {"a status line without its line end, then closed", "HTTP/1.1 200 OK", "", false, false,
+         "closed inside the answer's header", ""},
         {"an endless header line", ok + "X-Long: ", "a", false, false, "header is too large", ""},
         {"thousands of headers", ok + repeated("X-Filler: 0123456789\r\n", 2500) + "Content-Length: 4\r\n\r\nShow", "",
          false, false, std::nullopt, "Show"},
