@@ -217,6 +217,24 @@ bool parseAddress(std::string_view url, Address& a, std::string& why) {
     return true;
 }
 
+/// A Content-Length's value (a list of equal values counts as one); -1 when it is not a length.
+long long contentLengthOf(std::string_view value) {
+    long long length = -1;
+    for (size_t at = 0; at <= value.size();) {
+        size_t comma = std::min(value.find(',', at), value.size());
+        std::string_view item = value.substr(at, comma - at);
+        item.remove_prefix(std::min(item.find_first_not_of(" \t"), item.size()));
+        item = item.substr(0, item.find_last_not_of(" \t") + 1);
+        if (item.empty() || item.size() > 18 || !std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return -1;
+        long long n = std::stoll(std::string(item));
+        if (length >= 0 && n != length) return -1;
+        length = n;
+        at = comma + 1;
+    }
+    return length;
+}
+
 /// The address a Location header leads to, from the address that answered with it.
 std::string resolveLocation(const std::string& from, const std::string& location) {
     if (location.find("://") != std::string::npos && location.find("://") < location.find('/')) return location;
@@ -535,8 +553,15 @@ private:
             std::string value = line.substr(colon + 1);
             value.erase(0, value.find_first_not_of(" \t"));
             value.erase(value.find_last_not_of(" \t") + 1);
-            if (name == "content-length") contentLength_ = std::strtoll(value.c_str(), nullptr, 10);
-            else if (name == "transfer-encoding") chunked_ = lower(value).find("chunked") != std::string::npos;
+            if (name == "content-length") {
+                // A length that is not one, or two that differ, leave no way to tell where the body ends.
+                long long length = contentLengthOf(value);
+                if (length < 0 || (contentLength_ >= 0 && length != contentLength_)) {
+                    end(net, "the server's answer has a malformed Content-Length");
+                    return false;
+                }
+                contentLength_ = length;
+            } else if (name == "transfer-encoding") chunked_ = lower(value).find("chunked") != std::string::npos;
             else if (name == "location") location = value;
         }
         if ((code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && !location.empty()) {
