@@ -617,9 +617,15 @@ private:
                     }
                     continue;
                 }
-                char* endOfSize = nullptr;
-                unsigned long long size = std::strtoull(incoming_.c_str(), &endOfSize, 16);
-                if (endOfSize == incoming_.c_str()) {
+                // Hex digits that fit 64 bits, then nothing but an extension (";name=value").
+                unsigned long long size = 0;
+                size_t digits = 0;
+                for (; digits < lineEnd && std::isxdigit(static_cast<unsigned char>(incoming_[digits])) && !(size >> 60); ++digits) {
+                    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(incoming_[digits])));
+                    size = size * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+                }
+                size_t after = incoming_.find_first_not_of(" \t", digits);
+                if (digits == 0 || (after < lineEnd && incoming_[after] != ';')) {
                     end(net, "the server's chunked answer is malformed");
                     return false;
                 }
