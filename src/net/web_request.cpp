@@ -601,13 +601,18 @@ private:
         }
         for (;;) {
             if (chunkLeft_ == 0) {
-                size_t lineEnd = incoming_.find("\r\n");
-                if (lineEnd == std::string::npos) return running_;
-                if (afterChunk_) { // the line break that closes a chunk's data
-                    incoming_.erase(0, lineEnd + 2);
+                if (afterChunk_) { // the line break that closes a chunk's data, and nothing before it
+                    if (incoming_.compare(0, 2, "\r\n", 0, std::min<size_t>(incoming_.size(), 2)) != 0) {
+                        end(net, "the server's chunked answer is malformed");
+                        return false;
+                    }
+                    if (incoming_.size() < 2) return running_;
+                    incoming_.erase(0, 2);
                     afterChunk_ = false;
                     continue;
                 }
+                size_t lineEnd = incoming_.find("\r\n");
+                if (lineEnd == std::string::npos) return running_;
                 if (lastChunk_) { // trailers, up to an empty line
                     bool blank = lineEnd == 0;
                     incoming_.erase(0, lineEnd + 2);
