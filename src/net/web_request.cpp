@@ -612,7 +612,11 @@ private:
                     continue;
                 }
                 size_t lineEnd = incoming_.find("\r\n");
-                if (lineEnd == std::string::npos) return running_;
+                if (lineEnd == std::string::npos) {
+                    // A size or trailer line is short: one without an end would be kept whole.
+                    if (incoming_.size() > kMaxHeaderBytes) end(net, "the server's chunked answer is malformed");
+                    return running_;
+                }
                 if (lastChunk_) { // trailers, up to an empty line
                     bool blank = lineEnd == 0;
                     incoming_.erase(0, lineEnd + 2);

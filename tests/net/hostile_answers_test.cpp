@@ -182,6 +182,7 @@ TEST_F(HostileAnswersTest, EachAnswerEndsInItsOutcome) {
         {"a negative chunk size", chunked + "-1\r\nShow\r\n0\r\n\r\n", "", false, false, "chunked answer is malformed", ""},
         {"a chunk size past 64 bits", chunked + "10000000000000004\r\nShow\r\n0\r\n\r\n", "", false, false,
          "chunked answer is malformed", ""},
+        {"an endless chunk size line", chunked, "f", false, false, "chunked answer is malformed", ""},
         {"a chunk longer than its size", chunked + "2\r\nShow\r\n0\r\n\r\n", "", false, false, "chunked answer is malformed", ""},
         {"no final chunk, then closed", chunked + "4\r\nShow\r\n", "", false, false, "answer incomplete", ""},
         {"chunk extensions", chunked + "2;name=value\r\nSh\r\n2 ; quoted=\"a;b\"\r\now\r\n0;last\r\n\r\n", "", true, false,
