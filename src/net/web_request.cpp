@@ -580,6 +580,7 @@ private:
             return true;
         }
         headerDone_ = true;
+        if (chunked_) contentLength_ = -1; // the chunks tell where the body ends, whatever the length says
         if (code == 204 || code == 304) contentLength_ = 0;
         if (contentLength_ > static_cast<long long>(limits_.maxBodyBytes)) {
             failOverCap(true);

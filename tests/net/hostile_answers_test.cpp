@@ -188,6 +188,8 @@ TEST_F(HostileAnswersTest, EachAnswerEndsInItsOutcome) {
         {"chunk extensions", chunked + "2;name=value\r\nSh\r\n2 ; quoted=\"a;b\"\r\now\r\n0;last\r\n\r\n", "", true, false,
          std::nullopt, "Show"},
         {"trailers", chunked + "4\r\nShow\r\n0\r\nX-Checksum: 1\r\nX-Other: 2\r\n\r\n", "", true, false, std::nullopt, "Show"},
+        {"chunked and a Content-Length both", ok + "Content-Length: 99999999\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "4\r\nShow\r\n0\r\n\r\n", "", true, false, std::nullopt, "Show"},
         {"interim answers before the real one", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" +
          ok + "Content-Length: 4\r\n\r\nShow", "", true, false, std::nullopt, "Show"},
         {"a redirect loop", "HTTP/1.1 302 Found\r\nLocation: {base}/again\r\nContent-Length: 0\r\n\r\n", "", true, false,
