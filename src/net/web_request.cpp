@@ -542,7 +542,7 @@ private:
         if (code < 200) return true; // an interim answer (100 Continue): the real one follows
         contentLength_ = -1;
         chunked_ = false;
-        std::string location;
+        std::string location, coding;
         for (size_t at = lineEnd; at != std::string::npos && at < head.size();) {
             size_t next = head.find("\r\n", at + 2);
             std::string line = head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
@@ -561,9 +561,15 @@ private:
                     return false;
                 }
                 contentLength_ = length;
-            } else if (name == "transfer-encoding") chunked_ = lower(value).find("chunked") != std::string::npos;
+            } else if (name == "transfer-encoding") coding += (coding.empty() ? "" : ", ") + lower(value);
             else if (name == "location") location = value;
         }
+        if (!coding.empty() && coding != "chunked") {
+            // Only chunks are read: a compressed body taken as it came would be a wrong answer.
+            end(net, "the server's answer has a Transfer-Encoding that cannot be read (" + coding.substr(0, 40) + ")");
+            return false;
+        }
+        chunked_ = coding == "chunked";
         if ((code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && !location.empty()) {
             if (redirects_ == kMaxRedirects) {
                 end(net, "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");

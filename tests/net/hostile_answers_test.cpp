@@ -190,6 +190,8 @@ TEST_F(HostileAnswersTest, EachAnswerEndsInItsOutcome) {
         {"trailers", chunked + "4\r\nShow\r\n0\r\nX-Checksum: 1\r\nX-Other: 2\r\n\r\n", "", true, false, std::nullopt, "Show"},
         {"chunked and a Content-Length both", ok + "Content-Length: 99999999\r\nTransfer-Encoding: chunked\r\n\r\n"
          "4\r\nShow\r\n0\r\n\r\n", "", true, false, std::nullopt, "Show"},
+        {"a transfer coding other than chunked", ok + "Transfer-Encoding: gzip\r\n\r\n\x1f\x8b\x08", "", false, false,
+         "Transfer-Encoding", ""},
         {"interim answers before the real one", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" +
          ok + "Content-Length: 4\r\n\r\nShow", "", true, false, std::nullopt, "Show"},
         {"a redirect loop", "HTTP/1.1 302 Found\r\nLocation: {base}/again\r\nContent-Length: 0\r\n\r\n", "", true, false,
