@@ -570,7 +570,11 @@ private:
             return false;
         }
         chunked_ = coding == "chunked";
-        if ((code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && !location.empty()) {
+        if (code == 301 || code == 302 || code == 303 || code == 307 || code == 308) {
+            if (location.empty()) { // its body is a note about the move, not the answer asked for
+                end(net, "the server's redirect (HTTP " + std::to_string(code) + ") has no Location");
+                return false;
+            }
             if (redirects_ == kMaxRedirects) {
                 end(net, "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
                 return false;

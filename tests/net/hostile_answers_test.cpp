@@ -198,6 +198,8 @@ TEST_F(HostileAnswersTest, EachAnswerEndsInItsOutcome) {
          "Maximum (3) redirects followed", ""},
         {"a redirect to ftp", "HTTP/1.1 301 Moved Permanently\r\nLocation: ftp://127.0.0.1/file\r\n\r\n", "", true, false,
          "Protocol \"ftp\" not supported", ""},
+        {"a redirect without a Location", "HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\nMoved", "", true, false,
+         "has no Location", ""},
         {"one byte a second", ok + "Content-Length: 4\r\n\r\nShow", "", true, true, "Operation timed out", ""},
         {"a huge picture by its length", ok + "Content-Type: image/png\r\nContent-Length: 1073741824\r\n\r\n" + pngStart,
          pngStart, false, false, "answer larger than 4194304 bytes", ""},
