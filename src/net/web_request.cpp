@@ -159,6 +159,11 @@ bool parseAddress(std::string_view url, Address& a, std::string& why) {
         why = "No URL set";
         return false;
     }
+    // A space or control character (a line break in a redirect's Location) would end up in the request's lines.
+    if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; })) {
+        why = "URL rejected: Malformed input to a URL function";
+        return false;
+    }
     size_t colon = url.find("://");
     if (colon == std::string_view::npos) {
         why = "URL rejected: no scheme in \"" + std::string(url) + "\" (http:// or https://)";

@@ -200,6 +200,8 @@ TEST_F(HostileAnswersTest, EachAnswerEndsInItsOutcome) {
          "Protocol \"ftp\" not supported", ""},
         {"a redirect without a Location", "HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\nMoved", "", true, false,
          "has no Location", ""},
+        {"a redirect to an address with a line break", "HTTP/1.1 302 Found\r\nLocation: /a\nX-Added: 1\r\n\r\n", "", true,
+         false, "URL rejected", ""},
         {"one byte a second", ok + "Content-Length: 4\r\n\r\nShow", "", true, true, "Operation timed out", ""},
         {"a huge picture by its length", ok + "Content-Type: image/png\r\nContent-Length: 1073741824\r\n\r\n" + pngStart,
          pngStart, false, false, "answer larger than 4194304 bytes", ""},
