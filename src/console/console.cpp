@@ -532,7 +532,8 @@ struct ConsoleHandlers {
     // Every shown control with the rectangle a press lands in (NAME X Y W H, window pixels, and
     // "covered" when a press at its centre lands on something drawn over it), or
     // every shown text with the size it is drawn at after fitting its rectangle (NAME PIXELS
-    // fits|overflows), in drawing order; headless as a window of the fixed screen would.
+    // fits|overflows, and "under CONTROL" when a control other than its own is drawn over its
+    // letters), in drawing order; headless as a window of the fixed screen would.
     static bool listInterface(Console& c, bool controls, std::string& error) {
         const front::UiScale frame = front::engineUiScale(c.engine_);
         std::vector<front::UiNode> nodes;
@@ -547,7 +548,8 @@ struct ConsoleHandlers {
             }
             loaded = true;
         }
-        for (const front::UiNode& n : nodes) {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const front::UiNode& n = nodes[i];
             const front::PixelRect& r = n.rect;
             if (controls) {
                 if (!front::isControl(*n.object)) continue;
@@ -563,9 +565,50 @@ struct ConsoleHandlers {
                                                        frame.smallestTextPx(), t->wrap);
             char px[32];
             std::snprintf(px, sizeof px, "%.1f", f.px);
-            c.out_ << quotedIfSpaced(n.object->name()) << " " << px << (f.fits ? " fits" : " overflows") << "\n";
+            c.out_ << quotedIfSpaced(n.object->name()) << " " << px << (f.fits ? " fits" : " overflows");
+            if (const Object* over = controlOverLetters(nodes, i, f, t->align)) c.out_ << " under " << quotedIfSpaced(over->name());
+            c.out_ << "\n";
         }
         return true;
+    }
+    // The first control drawn after the text at nodes[i] whose rectangle reaches into the text's
+    // letters (placed as the renderer places them: lines centred on the rectangle's height, each
+    // by the text's alignment) without hiding them whole (a panel opened over another hides what
+    // is under it, which is no clash, and so does a control on a panel drawn over the letters
+    // whole), other than a control the text belongs to; null when none.
+    static const Object* controlOverLetters(const std::vector<front::UiNode>& nodes, size_t i, const front::FittedText& f,
+                                            TextAlign align) {
+        const front::PixelRect& r = nodes[i].rect;
+        const float height = f.layout.lineHeight * static_cast<float>(f.layout.lines.size());
+        float width = 0.0f;
+        for (const front::TextLine& line : f.layout.lines) width = std::max(width, line.width);
+        const float left = align == TextAlign::Left ? r.x : align == TextAlign::Center ? r.x + (r.w - width) * 0.5f : r.x + r.w - width;
+        const front::PixelRect letters{left, r.y + (r.h - height) * 0.5f, width, height};
+        auto owns = [](const Object* control, const Object* text) {
+            for (const Object* o = text; o; o = o->parent())
+                if (o == control) return true;
+            return false;
+        };
+        constexpr float kSlack = 2.0f;   // pixels of a neighbour's rounded edge that may touch the letters
+        auto hides = [&](const front::PixelRect& b) {
+            return b.x <= letters.x + kSlack && b.y <= letters.y + kSlack && b.x + b.w + kSlack >= letters.x + letters.w &&
+                   b.y + b.h + kSlack >= letters.y + letters.h;
+        };
+        // A panel drawn after the text (between it and the control) that hides the letters whole.
+        auto onCoveringPanel = [&](size_t j) {
+            for (size_t k = i + 1; k < j; ++k)
+                if (owns(nodes[k].object, nodes[j].object) && hides(nodes[k].rect)) return true;
+            return false;
+        };
+        for (size_t j = i + 1; j < nodes.size(); ++j) {
+            const front::UiNode& m = nodes[j];
+            if (!front::isControl(*m.object) || owns(m.object, nodes[i].object)) continue;
+            const front::PixelRect& b = m.rect;
+            const bool meet = b.x + kSlack < letters.x + letters.w && letters.x + kSlack < b.x + b.w &&
+                              b.y + kSlack < letters.y + letters.h && letters.y + kSlack < b.y + b.h;
+            if (meet && !hides(b) && !onCoveringPanel(j)) return m.object;
+        }
+        return nullptr;
     }
     static std::string quotedIfSpaced(const std::string& name) {
         return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";

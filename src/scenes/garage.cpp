@@ -438,9 +438,10 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     }
     tv::Object& palette = kit::panel("Panel_Palette", view, {450, 330, 280, 280}, kDark);
     auto& picker = kit::panel("ColourPicker", palette, {10, 10, 260, 260}, {1, 1, 1, 1}).addComponent<tv::ColourPickerControl>();
-    // On a phone the picker takes the card's place, as large as the column allows.
+    // On a phone the picker takes the card's place, clear of the centred car name at 4:3, and hides the
+    // card's captions whole (a letter peeking out beside it reads as a fault).
     kit::compact(palette, {16, 112, 424, 370}, 0, kStart, kStart);
-    kit::compact(picker, {12, 12, 400, 346});
+    kit::compact(picker, {6, 6, 380, 364});
     picker.onColourPicked.push_back([c = tv::Ref<ColorChangeSystem>(g.colours)](tv::Color colour) {
         if (c) c->PickerCallback(colour);
     });
@@ -650,7 +651,9 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
     }
 
     tv::Button& close = kit::button("Button_CloseDailyReward", panel, {1030, 10, 60, 60}, "X");
-    kit::compact(close, {824, -104, 104, 96}, 40);
+    // On a phone the top bar's left corner, where the other views keep their back buttons: on
+    // the right it met the centred header on a wide phone.
+    kit::compact(close, {0, -100, 104, 96}, 40);
     close.onClick.push_back([p = tv::Ref<tv::Object>(&panel), m = tv::Ref<MenuScript>(&menu)] {
         if (!m) return;
         if (p) p->setActive(false);

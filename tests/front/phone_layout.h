@@ -18,6 +18,7 @@ struct ReportedText {
     std::string name;
     float px = 0;
     bool fits = true;
+    std::string under;   ///< a control drawn over its letters, or empty
 };
 struct ScreenReport {
     std::string name;
@@ -39,8 +40,10 @@ inline std::vector<ScreenReport> readTour(const std::string& output) {
         std::vector<std::string> words;
         std::istringstream w(line);
         for (std::string word; w >> word;) words.push_back(word);
-        if (words.size() == 3 && (words[2] == "fits" || words[2] == "overflows")) {
-            screens.back().texts.push_back({words[0], std::stof(words[1]), words[2] == "fits"});
+        const bool text = (words.size() == 3 || (words.size() == 5 && words[3] == "under")) &&
+                          (words[2] == "fits" || words[2] == "overflows");
+        if (text) {
+            screens.back().texts.push_back({words[0], std::stof(words[1]), words[2] == "fits", words.size() == 5 ? words[4] : ""});
         } else if (words.size() == 5 || (words.size() == 6 && words[5] == "covered")) {
             screens.back().controls.push_back({words[0], std::stof(words[1]), std::stof(words[2]), std::stof(words[3]),
                                               std::stof(words[4]), words.size() == 6});
@@ -51,8 +54,8 @@ inline std::vector<ScreenReport> readTour(const std::string& output) {
 
 /// What is wrong with a screen of width x height pixels at ratio pixels per CSS pixel: a
 /// control a press reaches under 44 CSS pixels either way, past the screen's edge, or into
-/// another (one inside the other is a control's own part); a text under 12 CSS pixels, or
-/// running out of its rectangle.
+/// another (one inside the other is a control's own part); a text under 12 CSS pixels, running
+/// out of its rectangle, or with another control drawn over its letters.
 inline std::vector<std::string> layoutFaults(const ScreenReport& s, float ratio, int width, int height) {
     std::vector<std::string> faults;
     auto css = [ratio](float v) { return std::to_string(static_cast<int>(std::lround(v / ratio))); };
@@ -77,6 +80,7 @@ inline std::vector<std::string> layoutFaults(const ScreenReport& s, float ratio,
     for (const ReportedText& t : s.texts) {
         if (t.px < 12.0f * ratio - 0.1f) faults.push_back(s.name + ": " + t.name + " is drawn at " + css(t.px) + " CSS px");
         if (!t.fits) faults.push_back(s.name + ": " + t.name + " runs out of its rectangle");
+        if (!t.under.empty()) faults.push_back(s.name + ": " + t.under + " is drawn over " + t.name);
     }
     return faults;
 }

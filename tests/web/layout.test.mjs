@@ -23,7 +23,8 @@ const DEVICES = [
   { name: "iPad", viewport: { width: 1080, height: 810 }, deviceScaleFactor: 2, compact: false },
 ];
 
-// The console's lines ("screen NAME", then "NAME X Y W H [covered]" and "NAME PIXELS fits|overflows").
+// The console's lines ("screen NAME", then "NAME X Y W H [covered]" and "NAME PIXELS fits|overflows
+// [under CONTROL]").
 function readTour(lines) {
   const screens = [];
   for (const line of lines) {
@@ -31,8 +32,9 @@ function readTour(lines) {
     if (words[0] === "screen" && words.length === 2) { screens.push({ name: words[1], controls: [], texts: [] }); continue; }
     const screen = screens[screens.length - 1];
     if (!screen) continue;
-    if (words.length === 3 && (words[2] === "fits" || words[2] === "overflows")) {
-      screen.texts.push({ name: words[0], px: Number(words[1]), fits: words[2] === "fits" });
+    const text = (words.length === 3 || (words.length === 5 && words[3] === "under")) && (words[2] === "fits" || words[2] === "overflows");
+    if (text) {
+      screen.texts.push({ name: words[0], px: Number(words[1]), fits: words[2] === "fits", under: words[4] || "" });
     } else if ((words.length === 5 || (words.length === 6 && words[5] === "covered")) && words.slice(1, 5).every((w) => /^-?\d+$/.test(w))) {
       const [x, y, w, h] = words.slice(1, 5).map(Number);
       screen.controls.push({ name: words[0], x, y, w, h, covered: words.length === 6 });
@@ -61,6 +63,7 @@ function layoutFaults(screen, ratio, width, height) {
   for (const t of screen.texts) {
     if (t.px < 12 * ratio - 0.1) faults.push(`${screen.name}: ${t.name} is drawn at ${css(t.px)} CSS px`);
     if (!t.fits) faults.push(`${screen.name}: ${t.name} runs out of its rectangle`);
+    if (t.under) faults.push(`${screen.name}: ${t.under} is drawn over ${t.name}`);
   }
   return faults;
 }
