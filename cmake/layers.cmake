@@ -37,11 +37,7 @@ set(TORVALINE_LAYERS
 set(TORVALINE_LAYER_EXCEPTIONS
   # The platform header of the traffic package names the package's own simulation types.
   "platform/traffic.h -> traffic/traffic_sim.h"
-  # The display check is declared with the window's run options it answers for.
-  "front/display.cpp -> front/window.h"
-  # The window picks its start quality and frame-time display from the profile's keys, and
-  # its "turn your phone" sentence by the profile's language.
-  "front/window_session.cpp -> profile/keys.h"
+  # The window's "turn your phone" sentence is picked by the game's language table.
   "front/device_input.cpp -> profile/language.h"
   # The browser's run loop is called from the window's run; one host seam for both run loops
   # is a redesign of its own.

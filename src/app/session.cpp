@@ -4,7 +4,9 @@
 
 #include "config/config.h"
 #include "engine/engine.h"
+#include "engine/window_profile.h"
 #include "net/net.h"
+#include "platform/store.h"
 #include "platform/config.h"
 #include "profile/keys.h"
 #include "scenes/scenes.h"
@@ -41,6 +43,25 @@ SessionOptions offlineOptions(std::filesystem::path profileFolder) {
     o.overrides = offlineOverrides();
     return o;
 }
+
+
+namespace {
+
+// The window's settings kept under the profile's keys.
+class ProfileWindowSettings final : public tv::WindowProfile {
+public:
+    bool showFrameTimes() const override { return tv::store().getInt(keys::FrameTimes) != 0; }
+    void keepShowFrameTimes(bool on) override { tv::store().setInt(keys::FrameTimes, on ? 1 : 0); }
+    bool hasStartQuality() const override { return tv::store().hasKey(keys::StartQualityLevel); }
+    int startQuality() const override { return tv::store().getInt(keys::StartQualityLevel); }
+    void keepStartQuality(int level) override { tv::store().setInt(keys::StartQualityLevel, level); }
+    bool firstPlayDone() const override { return tv::store().getInt(keys::FirstPlay) == 1; }
+    int fullScreenWidth() const override { return tv::store().getInt(keys::ScreenWidth); }
+    int fullScreenHeight() const override { return tv::store().getInt(keys::ScreenHeight); }
+    std::string language() const override { return tv::store().getString(keys::Language); }
+};
+
+} // namespace
 
 std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::string& error) {
     // Configuration, validated before anything starts.
@@ -93,6 +114,8 @@ std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::st
     limits.maxImageWidth = limits.maxImageHeight = tv::configInt("net.maxImageSide");
     tv::setNetLimits(limits);
     tv::Engine& engine = *s->engine_;
+    s->windowProfile_ = std::make_unique<ProfileWindowSettings>();
+    engine.windowProfile = s->windowProfile_.get();
     engine.beforeFrame.push_back([](float dt) {
         tv::advanceDeviceClock(dt);
         tv::pollNetwork();

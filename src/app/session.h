@@ -9,6 +9,7 @@
 namespace tv {
 class Engine;
 class SqliteStore;
+class WindowProfile;
 }
 
 namespace app {
@@ -39,6 +40,7 @@ private:
     GameSession() = default;
     std::unique_ptr<tv::Engine> engine_;
     std::unique_ptr<tv::SqliteStore> store_;
+    std::unique_ptr<tv::WindowProfile> windowProfile_;   ///< the window's keys in the profile
 };
 
 std::filesystem::path defaultProfileFolder();

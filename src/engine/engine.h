@@ -18,6 +18,8 @@
 
 namespace tv {
 
+class WindowProfile;
+
 /// How an engine runs; set once at start-up.
 struct EngineOptions {
     float frameTime = 1.0f / 30.0f;   ///< headless frame step, seconds
@@ -107,6 +109,7 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void runQuitSteps();                      ///< quit steps of every component, then atQuit hooks (once)
     GraphicsSettings graphics;
+    WindowProfile* windowProfile = nullptr;   ///< what the window keeps in the profile, set by the game
     int screenWidth = 1280, screenHeight = 720;
     std::vector<ScreenRequest> screenRequests;
     /// The window the interface is laid out on (pixels) with its safe-area insets; the window

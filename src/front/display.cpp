@@ -2,7 +2,7 @@
 // can tell without loading the window's libraries.
 #include <cstdlib>
 
-#include "front/window.h"
+#include "front/display.h"
 
 namespace tv {
 

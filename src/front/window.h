@@ -3,6 +3,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "front/display.h"
+
 namespace tv {
 
 class Engine;
@@ -16,8 +18,6 @@ struct WindowRun {
     std::string title = "Torvaline";
 };
 
-/// True when a display (X11 or Wayland, or SDL's offscreen driver asked for) is available.
-bool displayAvailable();
 /// Opens the window and runs frames until the game quits (or the script ends).
 /// Returns the process exit code; prints one line and returns 2 when no window can be opened.
 int runWindowed(WindowRun& run);

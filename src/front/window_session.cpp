@@ -16,12 +16,11 @@
 #endif
 
 #include "engine/engine.h"
+#include "engine/window_profile.h"
 #include "front/collision_feedback.h"
 #include "front/device_input.h"
 #include "front/input_map.h"
 #include "platform/scene.h"
-#include "platform/store.h"
-#include "profile/keys.h"
 #include "platform/vehicle.h"
 
 namespace tv::front {
@@ -112,17 +111,17 @@ bool WindowSession::open(const WindowOptions& options, std::string& error) {
     }
     if (options.audio && audio_.open()) sound_ = std::make_unique<sound::SceneSound>(audio_.rate());
     engine_.draw = [this] { draw(true); };
-    engine_.graphics.showFrameTimes = tv::store().getInt(keys::FrameTimes) != 0;
+    WindowProfile* profile = engine_.windowProfile;
+    engine_.graphics.showFrameTimes = profile && profile->showFrameTimes();
     // The game starts at the quality level it was left at; a fresh profile's first start lets
     // the device's garage frames pick it (frame_budget.h), unless the player chooses first.
-    PreferenceStore& store = tv::store();
-    const bool kept = store.hasKey(keys::StartQualityLevel);
-    if (kept) engine_.graphics.qualityLevel = std::clamp(store.getInt(keys::StartQualityLevel), 0, 2);
+    const bool kept = profile && profile->hasStartQuality();
+    if (kept) engine_.graphics.qualityLevel = std::clamp(profile->startQuality(), 0, 2);
     knownQuality_ = engine_.graphics.qualityLevel;
     applyScreenRequests();
     logLine(std::string("front: window ") + std::to_string(windowWidth_) + "x" + std::to_string(windowHeight_) + ", " +
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    if (!kept && store.getInt(keys::FirstPlay) != 1 && timed()) {
+    if (!kept && !(profile && profile->firstPlayDone()) && timed()) {
         if (static_cast<long>(windowWidth_) * windowHeight_ <= kSmallCanvas) pickQuality(-1);
         else picking_ = true;
     }
@@ -286,7 +285,7 @@ void WindowSession::pickQuality(double garageCost) {
     const int level = firstStartQuality(windowWidth_, windowHeight_, garageCost, 1.0 / target);
     engine_.graphics.qualityLevel = level;
     knownQuality_ = level;
-    tv::store().setInt(keys::StartQualityLevel, level);
+    if (engine_.windowProfile) engine_.windowProfile->keepStartQuality(level);
     char line[200];
     if (garageCost < 0)
         std::snprintf(line, sizeof line, "front: first start on a %dx%d window: quality %d", windowWidth_, windowHeight_, level);
@@ -300,7 +299,7 @@ void WindowSession::followQuality() {
     const int level = engine_.graphics.qualityLevel;
     if (level == knownQuality_) return;
     knownQuality_ = level;
-    tv::store().setInt(keys::StartQualityLevel, level);
+    if (engine_.windowProfile) engine_.windowProfile->keepStartQuality(level);
     if (picking_) {
         picking_ = false;   // the player's choice stands
         logLine("front: quality " + std::to_string(level) + " chosen before the first start's pick");
@@ -349,7 +348,8 @@ void WindowSession::applyScreenRequests() {
         // The game asks for a resolution as a share of the full screen size it recorded (half
         // of it at the lowest quality). The window keeps its size and shape, whatever the shape
         // of the request, and draws the 3D view at that share of its own pixels.
-        const int fullWidth = tv::store().getInt(keys::ScreenWidth), fullHeight = tv::store().getInt(keys::ScreenHeight);
+        const WindowProfile* profile = engine_.windowProfile;
+        const int fullWidth = profile ? profile->fullScreenWidth() : 0, fullHeight = profile ? profile->fullScreenHeight() : 0;
         const float w = static_cast<float>(fullWidth > 0 ? fullWidth : windowWidth_);
         const float h = static_cast<float>(fullHeight > 0 ? fullHeight : windowHeight_);
         requestedShare_ = std::clamp(std::max(static_cast<float>(r.width) / w, static_cast<float>(r.height) / h), 0.0f, 1.0f);
@@ -419,7 +419,7 @@ void WindowSession::pumpEvents() {
             if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F3) {
                 // The frame-time overlay, kept as the setting of the same name.
                 engine_.graphics.showFrameTimes = !engine_.graphics.showFrameTimes;
-                tv::store().setInt(keys::FrameTimes, engine_.graphics.showFrameTimes ? 1 : 0);
+                if (engine_.windowProfile) engine_.windowProfile->keepShowFrameTimes(engine_.graphics.showFrameTimes);
                 break;
             }
             if (auto key = keyForScancode(e.key.keysym.scancode)) engine_.setKeyHeld(*key, e.type == SDL_KEYDOWN);
@@ -587,7 +587,7 @@ void WindowSession::draw(bool advance) {
         // An upright screen shows one sentence instead of the game, which plays on (sound too).
         if (advance) followSound();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        ui_->message(std::string(turnYourPhoneSentence(tv::store().getString(keys::Language))), windowWidth_, windowHeight_);
+        ui_->message(std::string(turnYourPhoneSentence(engine_.windowProfile ? engine_.windowProfile->language() : std::string())), windowWidth_, windowHeight_);
         if (advance) drawSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count();
         return;
     }
