@@ -20,7 +20,7 @@ namespace tv::front {
 
 /// What the lit pass draws a frame with.
 struct LitFrame {
-    const ViewPose* view = nullptr;
+    const ViewPose* view = nullptr;   ///< the camera drawn from
     Mat4 viewProj;             ///< the view's
     Mat4 lightViewProj;        ///< the shadow map's
     Vec3 lightDir;             ///< the sun's direction of travel
