@@ -9,7 +9,7 @@ import path from "node:path";
 import { execFileSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { ConsoleLog, holdTouch, launchPhone, newProfileDir, removeDir, serve } from "./harness.mjs";
+import { ConsoleLog, centreOf, holdTouch, launchPhone, newProfileDir, removeDir, serve, tap } from "./harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.env.TORVALINE_WEB_SITE || path.join(here, "../../build/web/site"));
@@ -34,25 +34,6 @@ async function open(context, script) {
   const log = new ConsoleLog(page);
   await page.goto(`${server.url}index.html?script=tests/${script}`);
   return { page, log };
-}
-
-// "X Y W H" in window pixels -> the rectangle's centre in the page's CSS pixels.
-async function centreOf(page, line) {
-  const [x, y, w, h] = line.text.trim().split(/\s+/).map(Number);
-  assert.ok([x, y, w, h].every(Number.isFinite) && w > 0 && h > 0, `not a rectangle: "${line.text}"`);
-  const perCss = await page.evaluate(() => {
-    const c = document.querySelector("canvas");
-    return c.width / c.getBoundingClientRect().width;
-  });
-  return { x: (x + w / 2) / perCss, y: (y + h / 2) / perCss };
-}
-
-// Down and up at least one frame of the game apart, as a person's tap.
-async function tap(page, point) {
-  const finger = await holdTouch(page, point.x, point.y);
-  await page.waitForTimeout(100);
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  await finger.release();
 }
 
 // Once the worker has cached the site and took the page over, a console script fetched through it

@@ -1,5 +1,6 @@
 // What the browser tests and the benchmark share: a static server for the built site on loopback,
 // Debian's Chromium under a phone's emulation, and the game's console lines read off the page.
+import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
@@ -156,4 +157,23 @@ export async function holdTouch(page, x, y) {
       await cdp.detach();
     },
   };
+}
+
+// "X Y W H" in window pixels -> the rectangle's centre in the page's CSS pixels.
+export async function centreOf(page, line) {
+  const [x, y, w, h] = line.text.trim().split(/\s+/).map(Number);
+  assert.ok([x, y, w, h].every(Number.isFinite) && w > 0 && h > 0, `not a rectangle: "${line.text}"`);
+  const perCss = await page.evaluate(() => {
+    const c = document.querySelector("canvas");
+    return c.width / c.getBoundingClientRect().width;
+  });
+  return { x: (x + w / 2) / perCss, y: (y + h / 2) / perCss };
+}
+
+// Down and up at least one frame of the game apart, as a person's tap.
+export async function tap(page, point) {
+  const finger = await holdTouch(page, point.x, point.y);
+  await page.waitForTimeout(100);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await finger.release();
 }

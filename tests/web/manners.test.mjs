@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { ConsoleLog, holdTouch, launchPhone, newProfileDir, phone, removeDir, serve } from "./harness.mjs";
+import { ConsoleLog, centreOf, holdTouch, launchPhone, newProfileDir, phone, removeDir, serve } from "./harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.env.TORVALINE_WEB_SITE || path.join(here, "../../build/web/site"));
@@ -84,17 +84,6 @@ async function askedTimes(page, what, count) {
   await page.waitForFunction(([w, n]) => window.__asked.filter((a) => a.what === w).length >= n, [what, count],
     { timeout: 5000 }).catch(() => {});
   return (await asked(page, what)).length;
-}
-
-// "X Y W H" in window pixels -> the rectangle's centre in the page's CSS pixels.
-async function centreOf(page, line) {
-  const [x, y, w, h] = line.text.trim().split(/\s+/).map(Number);
-  assert.ok([x, y, w, h].every(Number.isFinite) && w > 0 && h > 0, `not a rectangle: "${line.text}"`);
-  const perCss = await page.evaluate(() => {
-    const c = document.querySelector("canvas");
-    return c.width / c.getBoundingClientRect().width;
-  });
-  return { x: (x + w / 2) / perCss, y: (y + h / 2) / perCss };
 }
 
 const DEVICE = /^(awake|asleep) \d+$/;
