@@ -27,7 +27,7 @@ set(TORVALINE_LAYERS
   "sound sound/.* engine vehicle"
   "game (profile|garage|driving|localization|ads|startup)/.* engine store config services vehicle"
   "scenes (scenes|app)/.* game"
-  "ui front/(ui_layout|font|display) engine config vehicle"
+  "ui ui/.* engine config vehicle"
   "console console/.* engine store services vehicle ui"
   "window front/.* console sound ui config store services vehicle engine"
   "host web/.* window"

@@ -16,7 +16,7 @@
 #include "app/session.h"
 #include "console/console.h"
 #include "engine/engine.h"
-#include "front/display.h"
+#include "ui/display.h"
 #include "front/window.h"
 #include "sound/recording.h"
 #include "store/sqlite_store.h"

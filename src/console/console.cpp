@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
-#include "front/font.h"
-#include "front/ui_layout.h"
+#include "ui/font.h"
+#include "ui/ui_layout.h"
 #include "net/net.h"
 #include "platform/clock.h"
 #include "platform/colour_picker.h"

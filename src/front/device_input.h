@@ -5,7 +5,7 @@
 #pragma once
 #include <string_view>
 
-#include "front/ui_layout.h"
+#include "ui/ui_layout.h"
 
 namespace tv::front {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <map>
 
-#include "front/ui_layout.h"
+#include "ui/ui_layout.h"
 
 namespace tv::front {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "front/font.h"
+#include "ui/font.h"
 #include "front/gl_program.h"
-#include "front/ui_layout.h"
+#include "ui/ui_layout.h"
 #include "platform/math.h"
 
 namespace tv {

@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "front/display.h"
+#include "ui/display.h"
 
 namespace tv {
 

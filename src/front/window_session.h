@@ -16,7 +16,7 @@
 #include "front/camera_rig.h"
 #include "front/effects.h"
 #include "front/frame_budget.h"
-#include "front/font.h"
+#include "ui/font.h"
 #include "front/mixer.h"
 #include "front/pointer_input.h"
 #include "front/scene_gather.h"

@@ -11,7 +11,7 @@
 #include "app/session.h"
 #include "console/console.h"
 #include "engine/engine.h"
-#include "front/ui_layout.h"
+#include "ui/ui_layout.h"
 #include "front/ui_renderer.h"
 #include "front/window_session.h"
 #include "store/sqlite_store.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "front/ui_layout.h"
+#include "ui/ui_layout.h"
 #include "window_game.h"
 
 namespace tv {

@@ -18,7 +18,7 @@
 
 #include "engine/engine.h"
 #include "front/device_input.h"
-#include "front/ui_layout.h"
+#include "ui/ui_layout.h"
 #include "phone_layout.h"
 #include "platform/scene.h"
 #include "platform/services.h"

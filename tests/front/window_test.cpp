@@ -21,7 +21,7 @@
 #include "front/window_game.h"
 #include "console/console.h"
 #include "engine/engine.h"
-#include "front/ui_layout.h"
+#include "ui/ui_layout.h"
 #include "front/window_session.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"

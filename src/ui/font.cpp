@@ -1,4 +1,4 @@
-#include "front/font.h"
+#include "ui/font.h"
 
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>

@@ -2,7 +2,7 @@
 // can tell without loading the window's libraries.
 #include <cstdlib>
 
-#include "front/display.h"
+#include "ui/display.h"
 
 namespace tv {
 

@@ -1,4 +1,4 @@
-#include "front/ui_layout.h"
+#include "ui/ui_layout.h"
 
 #include <algorithm>
 #include <cmath>
