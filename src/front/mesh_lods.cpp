@@ -44,8 +44,10 @@ std::vector<MeshLod> buildLods(const Mesh& mesh) {
     if (radius <= 0.0f) return lods;
     const float scale = meshopt_simplifyScale(&mesh.vertices[0].px, mesh.vertices.size(), sizeof(MeshVertex));
     // Each level is as coarse as a deviation of its share of the mesh's extent allows: beyond
-    // about 2 % cut-outs such as wheel arches close up and thin parts go.
-    const float errors[] = {0.005f, 0.02f};
+    // about 2 % cut-outs such as wheel arches close up and thin parts go. A smooth, finely cut
+    // surface (a car's panels) already loses most of its triangles at 0.5 %, so a finer level
+    // comes first for the distances between.
+    const float errors[] = {0.0015f, 0.005f, 0.02f};
     size_t previous = mesh.indices.size();
     for (float allowed : errors) {
         std::vector<std::uint32_t> indices(mesh.indices.size());

@@ -261,11 +261,15 @@ TEST_F(ModelTest, ACarBodyFarAwayIsDrawnWithFewerTrianglesAndTheSameOutline) {
     }
     ASSERT_GT(either, cells * cells / 4);
     EXPECT_GT(static_cast<double>(both) / either, 0.88);
-    // A level in between for middle distances.
-    const int middle = library.meshWithin(body->mesh, 0.03f);
-    EXPECT_NE(middle, body->mesh);
-    EXPECT_NE(middle, far);
-    EXPECT_GT(library.mesh(middle).indices.size(), coarse.indices.size());
+    // Levels in between for middle distances, each coarser than the one before.
+    std::vector<int> chain;
+    for (float t = 0.0f; t <= 0.05f; t += 0.0005f) {
+        const int level = library.meshWithin(body->mesh, t);
+        if (chain.empty() || chain.back() != level) chain.push_back(level);
+    }
+    ASSERT_GE(chain.size(), 3u);
+    for (size_t i = 1; i < chain.size(); ++i)
+        EXPECT_LT(library.mesh(chain[i]).indices.size(), library.mesh(chain[i - 1]).indices.size());
 }
 
 // Where each part drawn from the models lies, in its car's own space (the car's origin is on
@@ -364,6 +368,94 @@ TEST_F(ModelTest, EveryCarsPartsAndSpoilersStandOnTheCarAtItsScale) {
         PartBounds whole;
         for (const auto& [name, b] : drawnParts(snapshot, library, *car)) whole.add(b);
         EXPECT_NEAR(whole.lo.y, 0.0f, 0.02f) << "the car does not stand on its lane";
+    }
+}
+
+// Every body model as drawn near (the player's car, the showroom) and far off (traffic): the
+// whole car in full detail has the triangles and the kinds of material a car worth looking at
+// needs, each simplified level has clearly fewer triangles than the one above it, and the
+// wheels turn about the hubs where the car's layout puts them, under arches that close round
+// the tyres.
+TEST_F(ModelTest, EveryBodyModelHasItsMaterialsALevelChainAndItsWheelsWhereTheCarPutsThem) {
+    const char* models[] = {"hatch", "sedan", "coupe", "pickup", "muscle", "wagon", "suv", "roadster", "super"};
+    const auto cars = tv::testing::gameCars();
+    ASSERT_FALSE(cars.empty());
+    ModelLibrary library(contentFolder() / "models");
+    for (const char* model : models) {
+        SCOPED_TRACE(model);
+        Renderer whole;
+        whole.model = std::string(model) + ".glb";
+        whole.modelNode = "Car";
+        const std::vector<ModelPart>* parts = library.partsFor(whole);
+        ASSERT_NE(parts, nullptr);
+        // The whole car's triangles as the tolerated deviation grows: full detail first, then
+        // each level it passes through coarser than the one before.
+        std::vector<size_t> chain;
+        std::map<std::string, size_t> byMaterial;
+        std::map<std::string, Color> emission;
+        for (float t = 0.0f; t <= 0.05f; t += 0.0005f) {
+            size_t triangles = 0;
+            for (const ModelPart& p : *parts) triangles += library.mesh(library.meshWithin(p.mesh, t)).indices.size() / 3;
+            if (chain.empty() || chain.back() != triangles) chain.push_back(triangles);
+        }
+        for (const ModelPart& p : *parts) {
+            byMaterial[p.material] += library.mesh(p.mesh).indices.size() / 3;
+            emission[p.material] = p.emission;
+        }
+        EXPECT_GE(chain.front(), 12000u);
+        ASSERT_GE(chain.size(), 3u) << "full detail and at least two simplified levels";
+        for (size_t i = 1; i < chain.size(); ++i) EXPECT_LT(chain[i], chain[i - 1]);
+        EXPECT_LT(chain.back() * 4, chain.front()) << "far off, a car costs a quarter of its full detail at most";
+        // Paint, glass, rubber, rim metal, trim and both kinds of lights, each a real share.
+        for (const char* material : {"Body", "Glass", "Rubber", "Rim", "Trim", "Headlights", "Taillights"})
+            EXPECT_GE(byMaterial[material], 100u) << material;
+        EXPECT_GT(emission["Headlights"].r + emission["Headlights"].g + emission["Headlights"].b, 0.5f);
+        EXPECT_GT(emission["Taillights"].r, 0.0f);
+        // The lights sit behind clear covers, which let the light through.
+        bool seeThroughCover = false;
+        for (const ModelPart& p : *parts) seeThroughCover |= p.material == "LightCover" && p.color.a < 0.5f;
+        EXPECT_TRUE(seeThroughCover);
+
+        // The first car of the model, built as the game builds it.
+        const auto game = std::find_if(cars.begin(), cars.end(), [&](const tv::testing::GameCar& c) {
+            return configString("garage.cars[" + std::to_string(c.index) + "].model") == model;
+        });
+        ASSERT_NE(game, cars.end());
+        Object* car = nullptr;
+        engine.registerScene("S", [&] {
+            car = &createObject(game->name);
+            scenes::buildCarModel(*car, game->index, scenes::defaultCarMaterials(game->index));
+        });
+        engine.loadSceneNow("S");
+        SceneSnapshot snapshot;
+        gatherScene(engine, snapshot, &library);
+        auto drawn = drawnParts(snapshot, library, *car);
+        std::vector<Vec3> body;   // every point of the body's meshes, in the car's space
+        for (const DrawInstance& d : snapshot.instances) {
+            const auto* r = static_cast<const Renderer*>(d.source);
+            if (d.mesh < 0 || r->object().name() != "Body") continue;
+            for (const MeshVertex& v : library.mesh(d.mesh).vertices) body.push_back(transformPoint(d.model, {v.px, v.py, v.pz}));
+        }
+        ASSERT_FALSE(body.empty());
+        for (const char* wheel : {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"}) {
+            SCOPED_TRACE(wheel);
+            const Object* w = car->findChild(wheel);
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(drawn.count(wheel));
+            const PartBounds b = drawn[wheel];
+            const Vec3 hub = w->local().position, centre = (b.lo + b.hi) * 0.5f;
+            const float radius = w->getComponent<Renderer>()->size.y * 0.5f;
+            EXPECT_NEAR(centre.x, hub.x, 0.02f);
+            EXPECT_NEAR(centre.y, hub.y, 0.01f);
+            EXPECT_NEAR(centre.z, hub.z, 0.01f);
+            EXPECT_NEAR((b.hi.y - b.lo.y) * 0.5f, radius, 0.01f);
+            // The body right above the tyre: the arch, close over its tread.
+            float arch = 1e9f;
+            for (const Vec3& p : body)
+                if (std::fabs(p.z - hub.z) < 0.04f && std::fabs(p.x - hub.x) < 0.1f && p.y > hub.y) arch = std::min(arch, p.y);
+            EXPECT_GT(arch, hub.y + radius + 0.01f);
+            EXPECT_LT(arch, hub.y + radius + 0.1f);
+        }
     }
 }
 
