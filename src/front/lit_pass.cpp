@@ -18,6 +18,12 @@ namespace {
 constexpr float kOneTapTexelPixels = 1.5f;   // pixels a shadow map texel may cover where one look-up will do
 constexpr int kLayerSide = 256;              // texels a side of each layer of the world's texture array
 
+// A colour as it looks on screen to the linear light the shaders add up.
+Vec3 linear(float r, float g, float b) {
+    auto one = [](float c) { return std::pow(std::max(c, 0.0f), 2.2f); };
+    return {one(r), one(g), one(b)};
+}
+
 } // namespace
 
 LitPass::~LitPass() {
@@ -35,13 +41,14 @@ bool LitPass::init(std::string& error) {
     for (int i = 0; i < kPrograms; ++i)
         for (int textured = 0; textured < 2; ++textured) {
             std::string head = "#version 330 core\n#define TEXTURED " + std::to_string(textured) + "\n";
-            std::string vs = head + kLitVs;
+            std::string vs = head + kToneMap + kLitVs;
             std::string fs = head + "#define SHADOW_TAPS " + std::to_string(taps[i]) + "\n#define REFLECTIONS " +
-                             (reflections[i] ? "1" : "0") + "\n" + kLitFs;
+                             (reflections[i] ? "1" : "0") + "\n" + kToneMap + kLitFs;
             if (!lit_[static_cast<size_t>(i)][static_cast<size_t>(textured)].build("scene", vs.c_str(), fs.c_str(), error))
                 return false;
         }
-    if (!sky_.build("sky", kSkyVs, kSkyFs, error)) return false;
+    const std::string skyFs = std::string("#version 330 core\n") + kToneMap + kSkyFs;
+    if (!sky_.build("sky", kSkyVs, skyFs.c_str(), error)) return false;
     glGenVertexArrays(1, &skyVao_);
     glGenBuffers(1, &instanceVbo_);
     glGenBuffers(1, &transparentVbo_);
@@ -114,6 +121,9 @@ void LitPass::begin(const LitFrame& frame, int width, int height) {
     horizon_ = {bg.r + (1.0f - bg.r) * 0.5f * bgLight_, bg.g + (1.0f - bg.g) * 0.5f * bgLight_,
                 bg.b + (1.0f - bg.b) * 0.45f * bgLight_};
     ground_ = {0.16f + 0.1f * bgLight_, 0.16f + 0.09f * bgLight_, 0.16f + 0.08f * bgLight_};
+    zenithLinear_ = linear(zenith_.x, zenith_.y, zenith_.z);
+    horizonLinear_ = linear(horizon_.x, horizon_.y, horizon_.z);
+    groundLinear_ = linear(ground_.x, ground_.y, ground_.z);
     glViewport(0, 0, width, height);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
@@ -142,12 +152,16 @@ void LitPass::prepare(size_t program, int textured) {
     glUniformMatrix4fv(lit.uniform("uLightViewProj"), 1, GL_FALSE, frame_.lightViewProj.data());
     glUniform3f(lit.uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
     glUniform3f(lit.uniform("uLightColor"), lightColour.r, lightColour.g, lightColour.b);
-    glUniform3f(lit.uniform("uAmbientSky"), 0.25f + 0.3f * bg.r, 0.25f + 0.3f * bg.g, 0.28f + 0.3f * bg.b);
-    glUniform3f(lit.uniform("uAmbientGround"), 0.24f, 0.22f, 0.2f);
+    const Vec3 ambientSky = linear(0.25f + 0.3f * bg.r, 0.25f + 0.3f * bg.g, 0.28f + 0.3f * bg.b);
+    const Vec3 ambientGround = linear(0.24f, 0.22f, 0.2f);
+    glUniform3f(lit.uniform("uAmbientSky"), ambientSky.x, ambientSky.y, ambientSky.z);
+    glUniform3f(lit.uniform("uAmbientGround"), ambientGround.x, ambientGround.y, ambientGround.z);
     glUniform3f(lit.uniform("uCameraPos"), view.position.x, view.position.y, view.position.z);
-    glUniform3f(lit.uniform("uFogColor"), horizon_.x, horizon_.y, horizon_.z);
-    glUniform3f(lit.uniform("uSkyZenith"), zenith_.x, zenith_.y, zenith_.z);
-    glUniform3f(lit.uniform("uGroundColor"), ground_.x, ground_.y, ground_.z);
+    glUniform3f(lit.uniform("uFogColor"), horizonLinear_.x, horizonLinear_.y, horizonLinear_.z);
+    glUniform3f(lit.uniform("uSkyZenith"), zenithLinear_.x, zenithLinear_.y, zenithLinear_.z);
+    glUniform3f(lit.uniform("uGroundColor"), groundLinear_.x, groundLinear_.y, groundLinear_.z);
+    glUniform1f(lit.uniform("uOutputScale"), 1.0f);
+    glUniform1f(lit.uniform("uGlow"), frame_.glow ? 1.0f : 0.0f);
     glUniform2f(lit.uniform("uFog"), view.farClip * 0.12f, view.farClip * 0.95f);
     glUniform1f(lit.uniform("uShadowTexel"), shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
     glUniform1i(lit.uniform("uShadowMap"), 0);
@@ -223,9 +237,10 @@ void LitPass::drawSky() {
     glUniform3f(sky_.uniform("uForward"), f.x, f.y, f.z);
     glUniform3f(sky_.uniform("uRight"), rgt.x, rgt.y, rgt.z);
     glUniform3f(sky_.uniform("uUp"), up.x, up.y, up.z);
-    glUniform3f(sky_.uniform("uSkyZenith"), zenith_.x, zenith_.y, zenith_.z);
-    glUniform3f(sky_.uniform("uHorizon"), horizon_.x, horizon_.y, horizon_.z);
-    glUniform3f(sky_.uniform("uGroundColor"), ground_.x, ground_.y, ground_.z);
+    glUniform3f(sky_.uniform("uSkyZenith"), zenithLinear_.x, zenithLinear_.y, zenithLinear_.z);
+    glUniform3f(sky_.uniform("uHorizon"), horizonLinear_.x, horizonLinear_.y, horizonLinear_.z);
+    glUniform3f(sky_.uniform("uGroundColor"), groundLinear_.x, groundLinear_.y, groundLinear_.z);
+    glUniform1f(sky_.uniform("uGlow"), frame_.glow ? 1.0f : 0.0f);
     glUniform3f(sky_.uniform("uSunDir"), -lightDir.x, -lightDir.y, -lightDir.z);
     glUniform3f(sky_.uniform("uSunColor"), lightColour.r * bgLight_, lightColour.g * bgLight_, lightColour.b * bgLight_);
     glBindVertexArray(skyVao_);
@@ -243,9 +258,11 @@ void LitPass::drawSeeThrough(std::vector<DrawItem>& transparent, SceneMeshes& me
         return distance(a.d->centre, eye) > distance(b.d->centre, eye);
     });
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The glow of what lies behind (kept in the target's alpha) shows through.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     prepare(static_cast<size_t>(nearProgram_), 0);   // the sky's program is the one in use
+    glUniform1f(lit_[static_cast<size_t>(nearProgram_)][0].uniform("uGlow"), 0.0f);
     meshes.uploadInstances(transparent, transparentVbo_);
     meshes.drawEach(transparent, transparentVbo_);
     glDepthMask(GL_TRUE);

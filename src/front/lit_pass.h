@@ -31,6 +31,7 @@ struct LitFrame {
     float pixelAngle = 0.0f;   ///< the angle a pixel spans at the middle of the view
     float aspect = 1.0f;       ///< width over height
     int qualityLevel = 0;      ///< the graphics settings' quality level
+    bool glow = false;         ///< the target's alpha takes the glow of lights and glints (for the bloom)
 };
 
 class LitPass {
@@ -71,6 +72,7 @@ private:
     int nearProgram_ = 0;
     // The sky's colours from the camera's background.
     Vec3 zenith_, horizon_, ground_;
+    Vec3 zenithLinear_, horizonLinear_, groundLinear_;   // the same in linear light
     float bgLight_ = 0.0f;
 };
 

@@ -34,9 +34,14 @@ int shadowMapSizeFor(const SceneSnapshot& scene, const GraphicsSettings& setting
 // [SECTION] set-up
 
 bool SceneRenderer::init(std::string& error) {
-    if (!lit_.init(error) || !shadows_.init(error) || !particles_.init(error) || !skidMarks_.init(error)) return false;
+    if (!lit_.init(error) || !shadows_.init(error) || !particles_.init(error) || !skidMarks_.init(error) || !post_.init(error))
+        return false;
     meshes_.init(lit_.instanceBuffer());
     return true;
+}
+
+void SceneRenderer::beginFrame(int width, int height, int windowWidth, int windowHeight, const GraphicsSettings& settings) {
+    post_.begin(width, height, windowWidth, windowHeight, settings.qualityLevel);
 }
 
 // [SECTION] shadow pass
@@ -124,14 +129,20 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     frame.pixelAngle = pixelAngle;
     frame.aspect = aspect;
     frame.qualityLevel = settings.qualityLevel;
+    frame.glow = post_.glow();
     lit_.begin(frame, width, height);
     lit_.drawOpaque(visible_, meshes_);
+    // Marks and smoke leave the target's alpha, the glow for the bloom, as it is.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     if (skidMarks) skidMarks_.draw(*skidMarks, viewProj, view.position);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     lit_.drawSky();
     lit_.drawSeeThrough(transparent_, meshes_);
     glDisable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     particles_.draw(particles, view, viewProj, frame.lightDir, frame.lightColour);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_DEPTH_TEST);
 }
 

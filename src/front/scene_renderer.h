@@ -13,6 +13,7 @@
 #include "front/model_library.h"
 #include "front/occlusion.h"
 #include "front/particle_pass.h"
+#include "front/post_pass.h"
 #include "front/scene_meshes.h"
 #include "front/shadow_pass.h"
 #include "front/skid_mark_pass.h"
@@ -30,6 +31,11 @@ public:
     /// on with other work); render does it itself when this was not called for the frame.
     void drawShadowMap(const SceneSnapshot& scene, const ViewPose& view, int width, int height,
                        const GraphicsSettings& settings);
+    /// Binds where the 3D view of width x height pixels is drawn this frame (an offscreen target
+    /// above the lowest quality, or one scaled up onto the window of windowWidth x windowHeight).
+    void beginFrame(int width, int height, int windowWidth, int windowHeight, const GraphicsSettings& settings);
+    /// The view onto the window: resolved, with its bloom, scaled up; the window's framebuffer left bound.
+    void present() { post_.finish(); }
     /// Draws into the bound framebuffer of width x height pixels.
     void render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
                 int width, int height, const GraphicsSettings& settings, const SkidMarks* skidMarks = nullptr);
@@ -44,6 +50,7 @@ private:
     ShadowPass shadows_;
     SkidMarkPass skidMarks_;
     ParticlePass particles_;
+    PostPass post_;
     bool shadowMapDrawn_ = false;  // drawShadowMap ran for the frame render draws next
     Mat4 lightViewProj_;           // the shadow map's, as drawn for this frame
     std::vector<DrawItem> visible_, transparent_;

@@ -4,6 +4,27 @@
 
 namespace tv::front {
 
+// Linear light to the screen's sRGB values: untouched up to the knee, then a filmic shoulder
+// that rolls everything brighter towards white instead of clipping it. The shoulder scales by
+// the brightest channel, so that a lit orange stays orange, with a little of each channel's
+// own roll-off so that the brightest lights still whiten as on film; the encode is a close fit
+// of the sRGB curve made of a square root, cheaper on a software rasterizer than pow.
+const char* const kToneMap = R"(
+// sRGB to linear light: a close polynomial fit of the curve, three multiply-adds.
+vec3 toLinear(vec3 c) { return c * (c * (c * 0.305306011 + 0.682171111) + 0.012522878); }
+vec3 toneMap(vec3 c) {
+    const float knee = 0.6;
+    c = max(c, 0.0);
+    vec3 over = max(c - knee, 0.0);
+    vec3 each = min(c, knee) + over / (1.0 + over / (1.0 - knee));
+    float m = max(c.r, max(c.g, c.b));
+    float mo = max(m - knee, 0.0);
+    vec3 hue = c * ((min(m, knee) + mo / (1.0 + mo / (1.0 - knee))) / max(m, 1e-4));
+    vec3 t = mix(hue, each, 0.25);
+    return clamp(1.14 * sqrt(t) - 0.14 * t, 0.0, 1.0);
+}
+)";
+
 // The vertex shader after a "#version" line and "#define TEXTURED n".
 const char* const kLitVs = R"(
 layout(location = 0) in vec3 aPos;
@@ -50,8 +71,9 @@ void main() {
     // a mirrored matrix turns them inside out.
     vec3 c0 = cross(iM1.xyz, iM2.xyz), c1 = cross(iM2.xyz, iM0.xyz), c2 = cross(iM0.xyz, iM1.xyz);
     vNormal = sign(dot(iM0.xyz, c0)) * mat3(c0, c1, c2) * aNormal;
-    vColor = iColor;
-    vMaterial = iEmission;
+    // Colours are given as they look on screen (sRGB); light adds up in linear values.
+    vColor = vec4(toLinear(iColor.rgb), iColor.a);
+    vMaterial = iEmission;   // light given off, added as it is
     vMetalLayer = iExtra.zw;
     vShadow = uLightViewProj * w;
     gl_Position = uViewProj * w;
@@ -83,6 +105,8 @@ uniform vec3 uGroundColor;
 uniform vec2 uFog;
 uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
+uniform float uOutputScale;   // < 1: the linear colour scaled (a capture), not tone mapped
+uniform float uGlow;          // 1: the alpha carries the glow of lights and glints for the bloom
 out vec4 fragColor;
 float shadowAt(vec3 p) {
 #if SHADOW_TAPS == 0
@@ -107,9 +131,9 @@ void main() {
     float vRim = vWorldRim.w, vSmooth = vMaterial.w, vMetal = vMetalLayer.x;
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec3 base = mix(vColor.rgb, vec3(0.78, 0.78, 0.8), vRim);
+    vec3 base = mix(vColor.rgb, vec3(0.58, 0.58, 0.61), vRim);
 #if TEXTURED
-    base *= texture(uTexture, vec3(vUv, vMetalLayer.y)).rgb;
+    base *= toLinear(texture(uTexture, vec3(vUv, vMetalLayer.y)).rgb);   // filtered, then decoded: one decode a pixel
 #endif
     float ndl = max(dot(n, -uLightDir), 0.0);
     float shadow = shadowAt(vShadow.xyz / vShadow.w * 0.5 + 0.5);
@@ -148,7 +172,13 @@ void main() {
 #endif
     // Haze: far things fade into the horizon's colour.
     float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    fragColor = vec4(mix(colour, uFogColor, fog * (2.0 - fog)), vColor.a);
+    colour = mix(colour, uFogColor, fog * (2.0 - fog));
+    // Lights and glints brighter than white spread in the bloom: the emission by its look on
+    // screen, the rest by what the tone map's shoulder would squeeze.
+    float bright = max(colour.r, max(colour.g, colour.b));
+    float glow = clamp(max(vEmission.r, max(vEmission.g, vEmission.b)) * 1.5 + (bright - 1.1) * 0.35, 0.0, 1.0);
+    fragColor = uOutputScale < 1.0 ? vec4(colour * uOutputScale, vColor.a)
+                                   : vec4(toneMap(colour), mix(vColor.a, glow * (1.0 - fog), uGlow));
 }
 )";
 
@@ -165,13 +195,14 @@ void main() {
 }
 )";
 
-const char* const kSkyFs = R"(#version 330 core
+const char* const kSkyFs = R"(
 in vec3 vDir;
 uniform vec3 uSkyZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGroundColor;
 uniform vec3 uSunDir;      // towards the sun
 uniform vec3 uSunColor;
+uniform float uGlow;
 out vec4 fragColor;
 void main() {
     vec3 d = normalize(vDir);
@@ -185,7 +216,8 @@ void main() {
     disc *= disc;
     disc *= disc;
     disc *= disc;          // power 256 and sharper: the sun itself
-    fragColor = vec4(sky + uSunColor * (glow * 0.25 + min(disc * disc * 4.0, 1.0)), 1.0);
+    float sun = min(disc * disc * 4.0, 1.0);
+    fragColor = vec4(toneMap(sky + uSunColor * (glow * 0.25 + sun * 3.0)), mix(1.0, sun, uGlow));
 }
 )";
 

@@ -50,9 +50,6 @@ WindowSession::~WindowSession() {
         // GL objects go while their context is still current.
         ui_.reset();
         scene_.reset();
-        glDeleteFramebuffers(1, &fbo_);
-        glDeleteRenderbuffers(1, &colour_);
-        glDeleteRenderbuffers(1, &depth_);
         SDL_GL_DeleteContext(context_);
     }
     if (window_) SDL_DestroyWindow(window_);
@@ -543,30 +540,6 @@ void WindowSession::feedback() {
 
 // [SECTION] drawing
 
-void WindowSession::renderTarget() {
-    if (renderWidth_ == windowWidth_ && renderHeight_ == windowHeight_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return;
-    }
-    if (!fbo_ || fboWidth_ != renderWidth_ || fboHeight_ != renderHeight_) {
-        if (!fbo_) {
-            glGenFramebuffers(1, &fbo_);
-            glGenRenderbuffers(1, &colour_);
-            glGenRenderbuffers(1, &depth_);
-        }
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, renderWidth_, renderHeight_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, renderWidth_, renderHeight_);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-        fboWidth_ = renderWidth_;
-        fboHeight_ = renderHeight_;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-}
-
 void WindowSession::followSound() {
     if (!sound_) return;
     sound_->update(engine_);
@@ -591,7 +564,7 @@ void WindowSession::draw(bool advance) {
         if (advance) drawSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count();
         return;
     }
-    renderTarget();
+    scene_->beginFrame(renderWidth_, renderHeight_, windowWidth_, windowHeight_, engine_.graphics);
     gatherScene(engine_, snapshot_, &scene_->models());
     const float dt = advance ? engine_.deltaTime() : 0.0f;
     view_ = rig_.update(snapshot_, dt, engine_.realTime());
@@ -610,17 +583,7 @@ void WindowSession::draw(bool advance) {
     scene_->render(snapshot_, view_, effects_.particles(), renderWidth_, renderHeight_, engine_.graphics,
                    showSkidMarks_ ? &effects_.skidMarks() : nullptr);
     glFlush();   // the drawing threads finish the scene while the interface is put together
-    if (fbo_ && (renderWidth_ != windowWidth_ || renderHeight_ != windowHeight_)) {
-        // The 3D view scaled up onto the whole window. A whole multiple (the half size of the
-        // lowest quality level) is scaled by repeating pixels, which costs the software
-        // rasterizer much less than filtering.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        const bool wholeMultiple = windowWidth_ % renderWidth_ == 0 && windowHeight_ % renderHeight_ == 0;
-        glBlitFramebuffer(0, 0, renderWidth_, renderHeight_, 0, 0, windowWidth_, windowHeight_, GL_COLOR_BUFFER_BIT,
-                          wholeMultiple ? GL_NEAREST : GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+    scene_->present();   // resolved, with its bloom, scaled up onto the whole window
     // The interface at the window's own pixels, sharp at any resolution of the 3D view.
     ui_->render(uiNodes_, uiFrame_, windowWidth_, windowHeight_, [this](const Object* o) { return pointer_.pressed(o); },
                 engine_.graphics.showFrameTimes ? frameText_ : std::string());

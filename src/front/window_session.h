@@ -94,7 +94,6 @@ private:
     void pumpEvents();
     void applyScreenRequests();
     void draw(bool advance);
-    void renderTarget();
     void readBack(std::vector<std::uint8_t>& bottomUp);
     void feedback();
     void followSound();   // the scene's sound follows the frame and the device's queue is kept ahead
@@ -133,8 +132,6 @@ private:
     float renderScale_ = 1.0f;
     UiScale uiFrame_;
     SDL_Sensor* accelerometer_ = nullptr;
-    GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
-    int fboWidth_ = 0, fboHeight_ = 0;
     int swapInterval_ = -1;
     bool closeRequested_ = false;
     bool first_ = true;

@@ -1,0 +1,53 @@
+// Where the 3D view is drawn and how it reaches the window: at the lowest quality straight into
+// the window (or a plain target scaled up onto it), above it into an offscreen target that
+// smooths its edges (multisampled, or filtered afterwards where multisampling is not to be had),
+// and at the highest with a bloom: what glows (the alpha of the target) is blurred at half,
+// quarter and eighth size and added as the view is scaled onto the window.
+#pragma once
+#include "front/gl.h"
+
+#include <string>
+
+#include "front/gl_program.h"
+
+namespace tv::front {
+
+/// How the view's edges are smoothed.
+enum class EdgeSmoothing { None, Multisample, Filter };
+
+class PostPass {
+public:
+    PostPass() = default;
+    PostPass(const PostPass&) = delete;
+    PostPass& operator=(const PostPass&) = delete;
+    ~PostPass();
+    bool init(std::string& error);   ///< needs a current GL context
+    /// Binds the framebuffer the 3D view is drawn into at width x height for a window of
+    /// windowWidth x windowHeight at the quality level.
+    void begin(int width, int height, int windowWidth, int windowHeight, int qualityLevel);
+    /// True when the bound target's alpha takes the glow of lights and glints.
+    bool glow() const { return bloom_; }
+    /// Resolves the view, adds the bloom and scales it onto the window; leaves the window's framebuffer bound.
+    void finish();
+    /// The smoothing a quality level gets on this context.
+    EdgeSmoothing smoothingFor(int qualityLevel) const;
+    int samples() const { return samples_; }   ///< the multisampled target's samples (0: none to be had)
+
+private:
+    struct Target {
+        GLuint fbo = 0, colour = 0, depth = 0;   // colour: a texture (or a renderbuffer when multisampled)
+        int width = 0, height = 0;
+    };
+    void ensure(Target& t, int width, int height, int samples, bool withDepth);
+    void release(Target& t);
+    void drawTo(const Target* t, int width, int height);
+    Target msaa_, scene_, half_, quarter_, eighth_;
+    GlProgram down_, composite_, filter_;
+    GLuint vao_ = 0;
+    int samples_ = 0;
+    int width_ = 0, height_ = 0, windowWidth_ = 0, windowHeight_ = 0;
+    EdgeSmoothing smoothing_ = EdgeSmoothing::None;
+    bool bloom_ = false, offscreen_ = false;
+};
+
+} // namespace tv::front
