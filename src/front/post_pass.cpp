@@ -39,44 +39,42 @@ void main() {
 }
 )";
 
-// The view scaled onto the window with the three bloom levels added, wider ones weaker.
-const char* const kCompositeFs = R"(#version 330 core
+// A level added onto the next larger one (blended), weighed.
+const char* const kUpFs = R"(#version 330 core
 in vec2 vUv;
-uniform sampler2D uScene;
-uniform sampler2D uHalf;
-uniform sampler2D uQuarter;
-uniform sampler2D uEighth;
+uniform sampler2D uSource;
+uniform float uWeight;
 out vec4 fragColor;
-void main() {
-    vec3 c = texture(uScene, vUv).rgb;
-    vec3 bloom = texture(uHalf, vUv).rgb * 0.55 + texture(uQuarter, vUv).rgb * 0.65 + texture(uEighth, vUv).rgb * 0.8;
-    fragColor = vec4(c + bloom * (1.0 - c * 0.5), 1.0);
-}
+void main() { fragColor = vec4(texture(uSource, vUv).rgb * uWeight, 1.0); }
 )";
 
-// Edges found by the brightness of the four diagonal neighbours and blurred along themselves.
-const char* const kFilterFs = R"(#version 330 core
+// The view onto the window, after "#define FILTER n" and "#define BLOOM n". The edge filter:
+// four bilinear look-ups half a texel off the diagonals are the means of the four 2 x 2 blocks
+// round the pixel; where their brightness differs much (an edge, a stair step) the pixel takes
+// their mean, a soft 3 x 3 tent, and flat areas keep their own value. The bloom (its levels
+// already summed into the half-size one) is added as a screen.
+const char* const kFinalFs = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
-uniform vec2 uTexel;
+uniform sampler2D uBloom;
+uniform vec2 uTexel;   // the view's texel
 out vec4 fragColor;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    vec3 nw = texture(uScene, vUv + vec2(-1.0, -1.0) * uTexel).rgb;
-    vec3 ne = texture(uScene, vUv + vec2(1.0, -1.0) * uTexel).rgb;
-    vec3 sw = texture(uScene, vUv + vec2(-1.0, 1.0) * uTexel).rgb;
-    vec3 se = texture(uScene, vUv + vec2(1.0, 1.0) * uTexel).rgb;
-    vec3 m = texture(uScene, vUv).rgb;
-    float lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se), lm = luma(m);
-    float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
-    float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
-    vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
-    float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
-    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uTexel;
-    vec3 a = 0.5 * (texture(uScene, vUv - dir / 6.0).rgb + texture(uScene, vUv + dir / 6.0).rgb);
-    vec3 b = 0.5 * a + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
-    float lb = luma(b);
-    fragColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
+    vec3 c = texture(uScene, vUv).rgb;
+#if FILTER
+    vec3 nw = texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb;
+    vec3 ne = texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb;
+    vec3 sw = texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb;
+    vec3 se = texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb;
+    float a = luma(nw), b = luma(ne), d = luma(sw), e = luma(se);
+    float contrast = max(max(a, b), max(d, e)) - min(min(a, b), min(d, e));
+    c = mix(c, (nw + ne + sw + se) * 0.25, clamp(contrast * 4.0 - 0.2, 0.0, 0.9));
+#endif
+#if BLOOM
+    c += texture(uBloom, vUv).rgb * (1.0 - c * 0.5);
+#endif
+    fragColor = vec4(c, 1.0);
 }
 )";
 
@@ -88,21 +86,24 @@ PostPass::~PostPass() {
 }
 
 bool PostPass::init(std::string& error) {
-    if (!down_.build("bloom", kFullScreenVs, kDownFs, error) || !composite_.build("composite", kFullScreenVs, kCompositeFs, error) ||
-        !filter_.build("edge filter", kFullScreenVs, kFilterFs, error))
-        return false;
+    if (!down_.build("bloom", kFullScreenVs, kDownFs, error) || !up_.build("bloom", kFullScreenVs, kUpFs, error)) return false;
+    for (int filter = 0; filter < 2; ++filter)
+        for (int bloom = 0; bloom < 2; ++bloom) {
+            const std::string fs = std::string("#version 330 core\n#define FILTER ") + std::to_string(filter) + "\n#define BLOOM " +
+                                   std::to_string(bloom) + "\n" + kFinalFs;
+            GlProgram& p = final_[static_cast<size_t>(filter * 2 + bloom)];
+            if (!p.build("view onto the window", kFullScreenVs, fs.c_str(), error)) return false;
+            p.use();
+            glUniform1i(p.uniform("uScene"), 0);
+            glUniform1i(p.uniform("uBloom"), 1);
+        }
     glGenVertexArrays(1, &vao_);
     GLint most = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &most);
     samples_ = std::min(most, 4);
     if (samples_ < 2) samples_ = 0;
-    composite_.use();
-    glUniform1i(composite_.uniform("uScene"), 0);
-    glUniform1i(composite_.uniform("uHalf"), 1);
-    glUniform1i(composite_.uniform("uQuarter"), 2);
-    glUniform1i(composite_.uniform("uEighth"), 3);
-    filter_.use();
-    glUniform1i(filter_.uniform("uScene"), 0);
+    up_.use();
+    glUniform1i(up_.uniform("uSource"), 0);
     down_.use();
     glUniform1i(down_.uniform("uSource"), 0);
     glUseProgram(0);
@@ -215,11 +216,15 @@ void PostPass::finish() {
     }
     glBindVertexArray(vao_);
     glActiveTexture(GL_TEXTURE0);
-    if (bloom_) {
+    const char* bl = std::getenv("TORVALINE_BLOOM");
+    const int mode = bl ? std::atoi(bl) : 1;
+    if (bloom_ && mode != 2) {
+        // Down to an eighth of the view, then each level added onto the next larger one.
         down_.use();
         const Target* from = &scene_;
         float extract = 1.0f;
         for (Target* to : {&half_, &quarter_, &eighth_}) {
+            if (mode == 3 && to != &half_) break;
             glBindTexture(GL_TEXTURE_2D, from->colour);
             glUniform2f(down_.uniform("uTexel"), 1.0f / static_cast<float>(from->width), 1.0f / static_cast<float>(from->height));
             glUniform1f(down_.uniform("uExtract"), extract);
@@ -227,22 +232,30 @@ void PostPass::finish() {
             from = to;
             extract = 0.0f;
         }
-        composite_.use();
-        const Target* levels[] = {&scene_, &half_, &quarter_, &eighth_};
-        for (int i = 3; i >= 0; --i) {
-            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
-            glBindTexture(GL_TEXTURE_2D, levels[i]->colour);
+        up_.use();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        const float weights[] = {1.1f, 0.9f};   // the eighth onto the quarter, then that onto the half
+        Target* const ups[][2] = {{&eighth_, &quarter_}, {&quarter_, &half_}};
+        for (int i = 0; i < (mode == 3 ? 0 : 2); ++i) {
+            glBindTexture(GL_TEXTURE_2D, ups[i][0]->colour);
+            glUniform1f(up_.uniform("uWeight"), weights[i]);
+            drawTo(ups[i][1], ups[i][1]->width, ups[i][1]->height);
         }
-    } else {
-        filter_.use();
-        glBindTexture(GL_TEXTURE_2D, scene_.colour);
-        glUniform2f(filter_.uniform("uTexel"), 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
+        glDisable(GL_BLEND);
     }
+    const GlProgram& last = final_[static_cast<size_t>((smoothing_ == EdgeSmoothing::Filter ? 2 : 0) + (bloom_ ? 1 : 0))];
+    last.use();
+    glUniform2f(last.uniform("uTexel"), 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, bloom_ ? half_.colour : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene_.colour);
     drawTo(nullptr, windowWidth_, windowHeight_);
-    for (int i = 3; i >= 0; --i) {
-        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     glUseProgram(0);
 }

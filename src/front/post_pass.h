@@ -6,6 +6,7 @@
 #pragma once
 #include "front/gl.h"
 
+#include <array>
 #include <string>
 
 #include "front/gl_program.h"
@@ -42,7 +43,8 @@ private:
     void release(Target& t);
     void drawTo(const Target* t, int width, int height);
     Target msaa_, scene_, half_, quarter_, eighth_;
-    GlProgram down_, composite_, filter_;
+    GlProgram down_, up_;
+    std::array<GlProgram, 4> final_;   // [filter * 2 + bloom]
     GLuint vao_ = 0;
     int samples_ = 0;
     int width_ = 0, height_ = 0, windowWidth_ = 0, windowHeight_ = 0;
