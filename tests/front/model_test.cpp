@@ -263,7 +263,7 @@ TEST_F(ModelTest, ACarBodyFarAwayIsDrawnWithFewerTrianglesAndTheSameOutline) {
     EXPECT_GT(static_cast<double>(both) / either, 0.88);
     // Levels in between for middle distances, each coarser than the one before.
     std::vector<int> chain;
-    for (float t = 0.0f; t <= 0.05f; t += 0.0005f) {
+    for (float t = 0.0f; t <= 1.0f; t = t * 1.1f + 0.0001f) {
         const int level = library.meshWithin(body->mesh, t);
         if (chain.empty() || chain.back() != level) chain.push_back(level);
     }
@@ -393,7 +393,7 @@ TEST_F(ModelTest, EveryBodyModelHasItsMaterialsALevelChainAndItsWheelsWhereTheCa
         std::vector<size_t> chain;
         std::map<std::string, size_t> byMaterial;
         std::map<std::string, Color> emission;
-        for (float t = 0.0f; t <= 0.05f; t += 0.0005f) {
+        for (float t = 0.0f; t <= 1.0f; t = t * 1.1f + 0.0001f) {
             size_t triangles = 0;
             for (const ModelPart& p : *parts) triangles += library.mesh(library.meshWithin(p.mesh, t)).indices.size() / 3;
             if (chain.empty() || chain.back() != triangles) chain.push_back(triangles);

@@ -63,7 +63,7 @@ MATERIALS = {
     "Rim":            ((0.70, 0.71, 0.74, 1), 1.0, 0.22, (0, 0, 0)),
     "BrakeDisc":      ((0.40, 0.40, 0.42, 1), 1.0, 0.45, (0, 0, 0)),
     "Caliper":        ((0.72, 0.07, 0.05, 1), 0.2, 0.4, (0, 0, 0)),
-    "Headlights":     ((0.95, 0.95, 0.92, 1), 0.0, 0.1, (0.85, 0.85, 0.78)),
+    "Headlights":     ((0.95, 0.95, 0.92, 1), 0.0, 0.1, (1.0, 1.0, 0.92)),
     "Taillights":     ((0.45, 0.02, 0.02, 1), 0.0, 0.2, (0.25, 0.0, 0.0)),
     "LightCover":     ((0.90, 0.92, 0.95, 0.18), 0.0, 0.02, (0, 0, 0)),
     "Plate":          ((0.88, 0.88, 0.84, 1), 0.0, 0.55, (0, 0, 0)),
@@ -676,10 +676,14 @@ class Car:
                 pillars = [self.cf + 0.05, self.cabinZ + 0.28, self.cr + 0.55, self.cr + 0.05]
             if m == "suv":
                 pillars = [self.cf + 0.05, self.cabinZ + 0.15, self.cr + 0.5, self.cr + 0.05]
+            if m == "super":
+                pillars = [self.cf + 0.05, self.cabinZ - 0.2]
             inner = any(abs(z - p) < 0.06 for p in pillars[1:-1])
             if not inner and pillars[-1] - 0.02 < z < pillars[0] + 0.08:
                 return "Glass"
-        if band in (8, 9) and g > 0.3 and abs(self.slope(z)) > 0.45 and not (band == 8 and sub == 0):
+        slope = self.slope(z)
+        rear_glass = 0.28 if m in ("coupe", "muscle") else 0.45   # a fastback's window lies flatter
+        if band in (8, 9) and g > 0.3 and (slope < -0.45 or slope > rear_glass) and not (band == 8 and sub == 0):
             return "Glass"   # windscreen and rear window
         if m == "roadster" and band in (8, 9) and g > 0.15 and self.slope(z) < -0.45 and not (band == 8 and sub == 0):
             return "Glass"
@@ -853,7 +857,7 @@ class Car:
                 self.piece(mb, "Chrome" if m in ("pickup", "suv", "muscle") else "Rim", "front", (0, y), (gw * 0.94, 0.012), 0.012,
                            roundness=8, seg=16)
         # Headlights: a dark housing, the lit lenses and a clear cover over them.
-        hw, hh = (0.36, 0.085) if sleek else (0.31, 0.13) if m != "muscle" else (0.2, 0.15)
+        hw, hh = (0.40, 0.095) if sleek else (0.35, 0.14) if m != "muscle" else (0.22, 0.15)
         hx = self.half_width(f) * END_FACE[0] + 0.02 - hw / 2
         hy = yt - 0.055 - hh / 2 + 0.03
         if m == "super":
@@ -868,10 +872,11 @@ class Car:
                     self.piece(mb, "Headlights", "front", (c[0] + k * hw * 0.25, c[1]), (hw * 0.34, hh * 0.6), 0.010,
                                roundness=2, bulge=0.006)
             else:
-                self.piece(mb, "Chrome", "front", (c[0] + s * hw * 0.18, c[1]), (hw * 0.42, hh * 0.7), 0.006, roundness=2, tilt=tilt)
-                self.piece(mb, "Headlights", "front", (c[0] + s * hw * 0.18, c[1]), (hw * 0.28, hh * 0.5), 0.009, roundness=2,
-                           bulge=0.004)
-                self.piece(mb, "Headlights", "front", (c[0] - s * hw * 0.2, c[1] - hh * 0.28), (hw * 0.5, 0.016), 0.008,
+                self.piece(mb, "Chrome", "front", (c[0] + s * hw * 0.2, c[1] + hh * 0.05), (hw * 0.5, hh * 0.78), 0.006, roundness=2,
+                           tilt=tilt)
+                self.piece(mb, "Headlights", "front", (c[0] + s * hw * 0.2, c[1] + hh * 0.05), (hw * 0.36, hh * 0.58), 0.009,
+                           roundness=2, bulge=0.004)
+                self.piece(mb, "Headlights", "front", (c[0] - s * hw * 0.2, c[1] - hh * 0.25), (hw * 0.52, max(0.02, hh * 0.2)), 0.008,
                            roundness=6, seg=20, tilt=tilt)   # the daytime light strip
             self.piece(mb, "LightCover", "front", c, (hw + 0.012, hh + 0.012), 0.016, roundness=4, bulge=0.004, tilt=tilt)
         self.mirrors(mb)
@@ -957,9 +962,9 @@ class Car:
             mb.rounded_box("Trim", (0, y, mouth_z + 0.005), (0.42, 0.04, 0.03), 0.012)
         if m == "super":
             for s in (-1, 1):   # bonnet vents and side intakes
-                self.piece(mb, "Trim", "top", (s * 0.3, f - 0.75), (0.26, 0.32), 0.004, roundness=3)
-                self.piece(mb, "Trim", "side", (self.cr - 0.05, self.belt - 0.13), (0.6, 0.17), 0.004, roundness=3,
-                           mirror=s < 0, tilt=0.8)
+                self.piece(mb, "Trim", "top", (s * 0.32, f - 0.8), (0.2, 0.22), 0.004, roundness=3)
+                self.piece(mb, "Trim", "side", (self.cabinZ - 0.5, self.belt - 0.12), (0.5, 0.15), 0.004, roundness=3,
+                           mirror=s < 0, tilt=-0.9)
         if m in ("coupe", "muscle", "sedan", "hatch"):
             for s in (-1, 1):   # a vent behind the front wheel
                 self.piece(mb, "Trim", "side", (self.axle - self.archR - 0.12, self.belt - 0.14), (0.14, 0.05), 0.003,
@@ -972,7 +977,7 @@ class Car:
                 x = s * 0.33
                 mb.rounded_box("Trim", (x, self.belt + 0.12, cr + 0.22), (0.42, 0.2, 0.14), 0.05)
                 mb.ellipsoid("Trim", (x, self.belt + 0.27, cr + 0.18), (0.11, 0.08, 0.05), seg=12, rings=6, squareness=1.5)
-                mb.ellipsoid("Body", (x, self.belt + 0.08, cr - 0.2), (0.26, 0.1, 0.34), seg=16, rings=8, squareness=1.3)
+                mb.ellipsoid("Body", (x, self.belt + 0.04, cr - 0.3), (0.16, 0.07, 0.36), seg=14, rings=7, squareness=1.2)
             wheel_z = self.cf - 0.35
             mb.rounded_box("Trim", (-0.33, self.belt + 0.1, wheel_z), (0.36, 0.04, 0.05), 0.015)
 
@@ -1008,13 +1013,13 @@ class Car:
         lamps = []
         if m in ("muscle", "super"):
             # A full-width strip.
-            lamps.append(((0.0, yt - 0.06), (wr * 2 - 0.04, 0.075), 6))
+            lamps.append(((0.0, yt - 0.065), (wr * 2 - 0.04, 0.09), 6))
         elif m in ("pickup", "suv", "wagon"):
             for s in (-1, 1):   # tall lamps at the corners
-                lamps.append(((s * (wr - 0.1), yt - 0.05 - 0.13), (0.15, 0.26), 5))
+                lamps.append(((s * (wr - 0.11), yt - 0.05 - 0.15), (0.17, 0.30), 5))
         else:
             for s in (-1, 1):
-                lamps.append(((s * (wr - 0.18), yt - 0.055), (0.34, 0.1), 4))
+                lamps.append(((s * (wr - 0.2), yt - 0.07), (0.40, 0.13), 4))
         for (cx, cy), (w, hh), rnd in lamps:
             self.piece(mb, "Trim", "rear", (cx, cy), (w, hh), 0.004, roundness=rnd)
             self.piece(mb, "Taillights", "rear", (cx, cy), (w - 0.03, hh - 0.025), 0.008, roundness=rnd, bulge=0.003)
