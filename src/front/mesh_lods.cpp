@@ -69,8 +69,8 @@ std::vector<MeshLod> buildLods(const Mesh& mesh) {
     // comes first for the distances between.
     const float errors[] = {0.0004f, 0.0015f, 0.005f, 0.02f};
     // A smoothly shaded surface's larger triangles spread each kept normal over more of it: its
-    // light goes wrong well before its outline strays, so such a level counts as four times
-    // its deviation.
+    // light goes wrong well before its outline strays, so where it is lit such a level counts as
+    // four times its deviation.
     const float shading = smoothness(mesh) > 0.002f ? 4.0f : 1.0f;
     size_t previous = mesh.indices.size();
     for (float allowed : errors) {
@@ -83,7 +83,7 @@ std::vector<MeshLod> buildLods(const Mesh& mesh) {
         if (count == 0 || count * 3 > previous * 2) continue;
         indices.resize(count);
         meshopt_optimizeVertexCache(indices.data(), indices.data(), indices.size(), mesh.vertices.size());
-        lods.push_back({compacted(mesh, std::move(indices)), shading * error * scale / radius});
+        lods.push_back({compacted(mesh, std::move(indices)), error * scale / radius, shading * error * scale / radius});
         previous = count;
     }
     return lods;

@@ -10,7 +10,8 @@ namespace tv::front {
 /// A simplified mesh and how far its surface may lie from the original's.
 struct MeshLod {
     Mesh mesh;
-    float errorShare = 0.0f;   ///< the largest deviation, as a share of the original's bounding radius
+    float errorShare = 0.0f;     ///< the largest deviation, as a share of the original's bounding radius
+    float shadingShare = 0.0f;   ///< the deviation its light may show (a smooth surface's is larger)
 };
 
 /// Coarser and coarser versions of a mesh, each with clearly fewer triangles than the one

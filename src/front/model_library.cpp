@@ -250,7 +250,7 @@ ModelLibrary::Entry& ModelLibrary::entry(const std::string& file) {
         for (int id = base; id < static_cast<int>(lods_.size()); ++id)
             for (MeshLod& lod : buildLods(meshes_[static_cast<size_t>(id)])) {
                 meshes_.push_back(std::move(lod.mesh));
-                lods_[static_cast<size_t>(id)].push_back({static_cast<int>(meshes_.size()) - 1, lod.errorShare});
+                lods_[static_cast<size_t>(id)].push_back({static_cast<int>(meshes_.size()) - 1, lod.errorShare, lod.shadingShare});
             }
         lods_.resize(meshes_.size());
         for (auto& p : e.model.scene) p.mesh += base;
@@ -289,11 +289,11 @@ const std::vector<ModelPart>* ModelLibrary::partsFor(const Renderer& renderer) {
     return parts;
 }
 
-int ModelLibrary::meshWithin(int id, float toleratedShare) const {
+int ModelLibrary::meshWithin(int id, float toleratedShare, bool outlineOnly) const {
     int chosen = id;
     if (id >= 0 && id < static_cast<int>(lods_.size()))
         for (const Lod& lod : lods_[static_cast<size_t>(id)])
-            if (lod.errorShare <= toleratedShare) chosen = lod.mesh;
+            if ((outlineOnly ? lod.errorShare : lod.shadingShare) <= toleratedShare) chosen = lod.mesh;
     return chosen;
 }
 

@@ -49,8 +49,9 @@ public:
     const Mesh& mesh(int id) const { return meshes_[static_cast<size_t>(id)]; }
     int meshCount() const { return static_cast<int>(meshes_.size()); }
     /// The mesh to draw for mesh id where a deviation of toleratedShare of its bounding radius
-    /// does not show: id itself or the coarsest of its simplified versions that stays within it.
-    int meshWithin(int id, float toleratedShare) const;
+    /// does not show: id itself or the coarsest of its simplified versions that stays within it
+    /// (outlineOnly: in its outline, as for a shadow; else in its light too).
+    int meshWithin(int id, float toleratedShare, bool outlineOnly = false) const;
     /// A small number for a texture file name (the renderer keeps the loaded texture by it).
     int textureSlot(const std::string& fileName);
     const std::vector<std::string>& textureNames() const { return textures_; }
@@ -67,7 +68,7 @@ private:
     std::vector<Mesh> meshes_;
     struct Lod {
         int mesh = -1;
-        float errorShare = 0.0f;
+        float errorShare = 0.0f, shadingShare = 0.0f;
     };
     std::vector<std::vector<Lod>> lods_;   // by mesh id: its simplified versions, finest first
     std::set<std::string> reported_;

@@ -105,8 +105,8 @@ void SceneMeshes::init(GLuint instanceVbo) {
     }
 }
 
-int SceneMeshes::modelMesh(const DrawInstance& d, float toleratedMetres) const {
-    return kShapeMeshes + models_.meshWithin(d.mesh, toleratedMetres / std::max(d.radius, 1e-3f));
+int SceneMeshes::modelMesh(const DrawInstance& d, float toleratedMetres, bool outlineOnly) const {
+    return kShapeMeshes + models_.meshWithin(d.mesh, toleratedMetres / std::max(d.radius, 1e-3f), outlineOnly);
 }
 
 void SceneMeshes::uploadModelMeshes() {

@@ -53,8 +53,9 @@ public:
     void init(GLuint instanceVbo);
     /// Uploads the model meshes the library read since the last call.
     void uploadModelMeshes();
-    /// The mesh of a model's part where its outline may stray by toleratedMetres.
-    int modelMesh(const DrawInstance& d, float toleratedMetres) const;
+    /// The mesh of a model's part where its outline (and, unless outlineOnly, its light) may
+    /// stray by toleratedMetres.
+    int modelMesh(const DrawInstance& d, float toleratedMetres, bool outlineOnly = false) const;
     /// Puts each item's instance values (model, colour, material, texture layer) into vbo.
     void uploadInstances(const std::vector<DrawItem>& list, GLuint vbo);
     /// Draws each run of one mesh, plain or textured, of the (sorted, uploaded) list from first

@@ -95,7 +95,7 @@ Mat4 ShadowPass::draw(const SceneSnapshot& scene, const ViewPose& view, const st
     const float texelMetres = 2.0f * stillRadius_ / static_cast<float>(size);
     auto meshFor = [&](const DrawInstance& d) {
         // A model's outline may move by half a texel: more opens gaps in its shadow.
-        return d.mesh >= 0 ? meshes.modelMesh(d, 0.5f * texelMetres) : shapeMesh(d, view.position, kCoarseBelow * 3.0f);
+        return d.mesh >= 0 ? meshes.modelMesh(d, 0.5f * texelMetres, true) : shapeMesh(d, view.position, kCoarseBelow * 3.0f);
     };
     casters_.clear();
     stillCasters_.clear();

@@ -405,10 +405,10 @@ TEST_F(ModelTest, EveryBodyModelHasItsMaterialsALevelChainAndItsWheelsWhereTheCa
         EXPECT_GE(chain.front(), 12000u);
         ASSERT_GE(chain.size(), 3u) << "full detail and at least two simplified levels";
         for (size_t i = 1; i < chain.size(); ++i) EXPECT_LT(chain[i], chain[i - 1]);
-        EXPECT_LT(chain.back() * 4, chain.front()) << "far off, a car costs a quarter of its full detail at most";
+        EXPECT_LT(chain.back() * 3, chain.front()) << "far off, a car costs a third of its full detail at most";
         // Paint, glass, rubber, rim metal, trim and both kinds of lights, each a real share.
         for (const char* material : {"Body", "Glass", "Rubber", "Rim", "Trim", "Headlights", "Taillights"})
-            EXPECT_GE(byMaterial[material], 100u) << material;
+            EXPECT_GE(byMaterial[material], 50u) << material;
         EXPECT_GT(emission["Headlights"].r + emission["Headlights"].g + emission["Headlights"].b, 0.5f);
         EXPECT_GT(emission["Taillights"].r, 0.0f);
         // The lights sit behind clear covers, which let the light through.

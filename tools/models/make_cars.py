@@ -381,7 +381,7 @@ class MeshBuilder:
 TWO_DOORS = ("coupe", "muscle", "roadster", "super", "pickup")
 # Pieces between the section knots (bottom centre, well, sill edge, rocker, waist, upper side,
 # shoulder, window base, roof rail, roof edge, top centre).
-BANDS = (1, 1, 2, 2, 2, 2, 2, 4, 3, 4)
+BANDS = (1, 1, 1, 2, 2, 1, 2, 3, 3, 3)
 SHARP = (True, True, True, False, False, False, False, True, True, False, False)
 END_ZONE = 0.15   # the length over which nose and tail round off onto their flat faces
 END_FACE = (0.74, 0.52)   # the flat face's share of the section's width and height
@@ -596,7 +596,7 @@ class Car:
             return None
         return (a, b, z + offset if view == "front" else z - offset)
 
-    def piece(self, mb, material, view, centre, size, depth, roundness=4.0, rings=None, seg=20, wall=0.006,
+    def piece(self, mb, material, view, centre, size, depth, roundness=4.0, rings=None, seg=16, wall=0.006,
               bulge=0.0, mirror=False, tilt=0.0):
         """A moulded piece laid onto the body: a rounded rectangle (superellipse of exponent
         roundness) of size (along a, along b) centred at centre (a, b) in a view's plane,
@@ -604,7 +604,7 @@ class Car:
         ca, cb = centre
         ha, hb = size[0] / 2, size[1] / 2
         e = 2.0 / roundness
-        rings = rings or [(0.0, 1.0), (0.75, 1.0), (0.95, 0.8), (1.0, 0.3), (1.0, -wall / max(depth, 1e-4))]
+        rings = rings or [(0.0, 1.0), (0.85, 1.0), (1.0, 0.4), (1.0, -wall / max(depth, 1e-4))]
         nrm = {"side": (1, 0, 0), "front": (0, 0, 1), "rear": (0, 0, -1), "top": (0, 1, 0)}[view]
         rows = []
         for s, lift in rings:
@@ -718,7 +718,7 @@ class Car:
     def stations(self):
         f, r = self.front, self.rear
         zs = set()
-        n = int((f - r) / 0.06)
+        n = int((f - r) / 0.07)
         for i in range(n + 1):
             zs.add(lerp(f, r, i / n))
         for az in (self.axle, -self.axle):
@@ -977,7 +977,7 @@ class Car:
                 x = s * 0.33
                 mb.rounded_box("Trim", (x, self.belt + 0.12, cr + 0.22), (0.42, 0.2, 0.14), 0.05)
                 mb.ellipsoid("Trim", (x, self.belt + 0.27, cr + 0.18), (0.11, 0.08, 0.05), seg=12, rings=6, squareness=1.5)
-                mb.ellipsoid("Body", (x, self.belt + 0.04, cr - 0.3), (0.16, 0.07, 0.36), seg=14, rings=7, squareness=1.2)
+                mb.ellipsoid("Body", (x, self.belt + 0.01, cr - 0.32), (0.15, 0.07, 0.38), seg=14, rings=7, squareness=1.2)
             wheel_z = self.cf - 0.35
             mb.rounded_box("Trim", (-0.33, self.belt + 0.1, wheel_z), (0.36, 0.04, 0.05), 0.015)
 
@@ -988,7 +988,7 @@ class Car:
         midz = (start + end) / 2
         wall_h = 0.34
         w = self.W / 2
-        mb.box("Trim", (0, self.belt + 0.004, midz), (self.W * 0.86, 0.02, length))
+        mb.box("Trim", (0, self.belt + 0.012, midz), (self.W * 0.9, 0.05, length))
         for s in (-1, 1):
             mb.rounded_box("Body", (s * (w - 0.06), self.belt + wall_h / 2 - 0.01, midz), (0.09, wall_h, length), 0.025)
             mb.rounded_box("Trim", (s * (w - 0.06), self.belt + wall_h - 0.005, midz), (0.1, 0.025, length + 0.01), 0.01)
@@ -996,7 +996,7 @@ class Car:
         mb.rounded_box("Body", (0, self.belt + wall_h / 2 - 0.01, start - 0.02), (self.W - 0.06, wall_h, 0.05), 0.02)
         for k in range(5):   # ribs in the bed floor
             x = (k - 2) * self.W * 0.17
-            mb.rounded_box("Trim", (x, self.belt + 0.018, midz), (0.05, 0.012, length - 0.1), 0.005)
+            mb.rounded_box("Trim", (x, self.belt + 0.042, midz), (0.05, 0.014, length - 0.1), 0.005)
 
     def taillights_anchor(self):
         return (0.0, self.bodyY + self.H * 0.2, self.rear - 0.01)
@@ -1045,29 +1045,29 @@ class Car:
         mb = MeshBuilder()
         R = self.wheelR
         hw = WHEEL_WIDTH / 2
-        seg = 28
+        seg = 22
         # Tyre: inner bead, inner sidewall, the tread with two grooves, outer sidewall, outer bead.
         prof = [(0.64 * R, -hw * 0.84), (0.78 * R, -hw * 1.0), (0.93 * R, -hw * 0.95), (0.995 * R, -hw * 0.76)]
         tread = [(R, -hw * 0.66)]
-        for xg in (-0.3, 0.3):
+        for xg in (0.0,):
             tread += [(R, hw * (xg - 0.07)), (0.972 * R, hw * (xg - 0.05)), (0.972 * R, hw * (xg + 0.05)), (R, hw * (xg + 0.07))]
         tread.append((R, hw * 0.66))
         prof = prof + tread + [(r, -x) for r, x in reversed(prof)]
         mb.lathe("Rubber", prof, seg)
         # Rim: lip, barrel and the dish behind the spokes.
         xf = hw * 0.78
-        rim = [(0.655 * R, xf - 0.03), (0.69 * R, xf - 0.01), (0.69 * R, xf - 0.002), (0.665 * R, xf + 0.002),
-               (0.63 * R, xf - 0.004), (0.615 * R, xf - 0.016), (0.61 * R, -hw * 0.5), (0.3 * R, -hw * 0.55)]
+        rim = [(0.655 * R, xf - 0.03), (0.69 * R, xf - 0.006), (0.665 * R, xf + 0.002),
+               (0.62 * R, xf - 0.01), (0.61 * R, -hw * 0.5), (0.3 * R, -hw * 0.55)]
         mb.lathe("Rim", rim, seg)
         # The hub, its cap and the nuts.
         hub = [(0.22 * R, xf - 0.07), (0.2 * R, xf - 0.045), (0.19 * R, xf - 0.034), (0.15 * R, xf - 0.03),
                (0.08 * R, xf - 0.028)]
-        mb.lathe("Rim", hub, 16)
-        mb.lathe("Chrome", [(0.08 * R, xf - 0.028), (0.07 * R, xf - 0.022), (0.0, xf - 0.02)], 16)
+        mb.lathe("Rim", hub, 12)
+        mb.lathe("Chrome", [(0.08 * R, xf - 0.028), (0.07 * R, xf - 0.022), (0.0, xf - 0.02)], 12)
         for k in range(5):
             a = 2 * math.pi * k / 5 + 0.3
             c = (0.0, 0.125 * R * math.sin(a), 0.125 * R * math.cos(a))
-            mb.lathe("Chrome", [(0.018, xf - 0.034), (0.018, xf - 0.024), (0.012, xf - 0.02), (0.0, xf - 0.019)], 6, centre=c)
+            mb.lathe("Chrome", [(0.018, xf - 0.03), (0.016, xf - 0.021), (0.0, xf - 0.019)], 6, centre=c)
         # Spokes from the hub to the lip, bowed outward.
         count, twin, w_hub, w_lip = self.RIMS[self.model]
         angles = []
@@ -1080,8 +1080,8 @@ class Car:
         xd = xf - 0.085
         disc = [(0.555 * R, xd - 0.028), (0.57 * R, xd - 0.02), (0.57 * R, xd - 0.002), (0.555 * R, xd + 0.001),
                 (0.3 * R, xd + 0.001), (0.27 * R, xd + 0.012), (0.2 * R, xd + 0.014)]
-        mb.lathe("BrakeDisc", disc, 28)
-        mb.lathe("BrakeDisc", [(0.5 * R, xd + 0.0015), (0.47 * R, xd + 0.0018), (0.44 * R, xd + 0.0015)], 28)
+        mb.lathe("BrakeDisc", disc, 18)
+        mb.lathe("BrakeDisc", [(0.5 * R, xd + 0.0015), (0.47 * R, xd + 0.0018), (0.44 * R, xd + 0.0015)], 18)
         ca = math.radians(115)
         cr = 0.5 * R
         mb.rounded_box("Caliper", (xd + 0.012, cr * math.sin(ca), cr * math.cos(ca)), (0.032, 0.16 * R, 0.34 * R), 0.012)
@@ -1095,7 +1095,7 @@ class Car:
         rows = []
         t = 0.016
         cols = [(-0.5, -2.2), (-0.5, 0.0), (-0.32, 0.8), (0.0, 1.0), (0.32, 0.8), (0.5, 0.0), (0.5, -2.2)]
-        steps = 5
+        steps = 3
         for i in range(steps + 1):
             u = i / steps
             r = lerp(r0, r1, u)
