@@ -712,9 +712,10 @@ const std::vector<ConsoleCommand>& consoleCommands() {
          1, 2, &H::list},
         {"dump", "store", "print every stored key with its type and value as JSON", 1, 1, &H::dump},
         {"screenshot", "FILE.png", "save the window's picture (window mode)", 1, 1, &H::screenshot},
-        {"view", "[fixed | adaptive | slow MS]",
+        {"view", "[fixed | adaptive | slow MS | probe]",
          "print the 3D view's share of the window's sides and its pixels (SHARE WxH); fixed or adaptive switches the "
-         "dynamic resolution while driving; slow adds MS of work a frame for the whole window's pixels (window mode)",
+         "dynamic resolution while driving; slow adds MS of work a frame for the whole window's pixels; probe prints "
+         "the environment probe's cube side (0: none) and the faces drawn into it so far (window mode)",
          0, 2, &H::view},
         {"help", "[COMMAND]", "list the commands, or show one", 0, 1, &H::help},
         {"echo", "WORDS", "print the words (a mark in a script's output)", 1, 8, &H::echo},

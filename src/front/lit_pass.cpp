@@ -8,6 +8,7 @@
 
 #include "config/config.h"
 #include "front/mip_levels.h"
+#include "front/env_probe_pass.h"
 #include "front/shaders.h"
 #include "front/shadow_pass.h"
 
@@ -131,9 +132,13 @@ void LitPass::begin(const LitFrame& frame, int width, int height) {
     glClear(GL_DEPTH_BUFFER_BIT);   // the sky fills every pixel nothing else covers
     // The world is left-handed; the view's mirror turns outward faces clockwise on screen.
     glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
+    glFrontFace(frame.cubeFace ? GL_CCW : GL_CW);   // a cube map's faces are seen mirrored
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
+    // The probe the shiny surfaces mirror; none while one of its own faces is drawn.
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, frame.envProbe);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 // A program's uniforms are set the first time it is used in the frame; after that, near to
@@ -160,12 +165,16 @@ void LitPass::prepare(size_t program, int textured) {
     glUniform3f(lit.uniform("uFogColor"), horizonLinear_.x, horizonLinear_.y, horizonLinear_.z);
     glUniform3f(lit.uniform("uSkyZenith"), zenithLinear_.x, zenithLinear_.y, zenithLinear_.z);
     glUniform3f(lit.uniform("uGroundColor"), groundLinear_.x, groundLinear_.y, groundLinear_.z);
-    glUniform1f(lit.uniform("uOutputScale"), 1.0f);
     glUniform1f(lit.uniform("uGlow"), frame_.glow ? 1.0f : 0.0f);
     glUniform2f(lit.uniform("uFog"), view.farClip * 0.12f, view.farClip * 0.95f);
     glUniform1f(lit.uniform("uShadowTexel"), shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
     glUniform1i(lit.uniform("uShadowMap"), 0);
     glUniform1i(lit.uniform("uTexture"), 1);
+    glUniform1i(lit.uniform("uEnvProbe"), 2);
+    glUniform1f(lit.uniform("uEnvLevels"), frame_.envLevels);
+    glUniform1f(lit.uniform("uEnvScale"), kEnvProbeRange);
+    glUniform1f(lit.uniform("uOutputScale"), frame_.outputScale);
+    glUniform1f(lit.uniform("uEmissionGain"), frame_.emissionGain);
 }
 
 void LitPass::drawOpaque(std::vector<DrawItem>& visible, SceneMeshes& meshes) {
@@ -232,8 +241,13 @@ void LitPass::drawSky() {
     glDisable(GL_CULL_FACE);
     sky_.use();
     const float ty = std::tan(view.fieldOfView * 0.00872665f), tx = ty * frame_.aspect;
-    const Vec3 f = rotate(view.rotation, {0, 0, 1}), rgt = rotate(view.rotation, {1, 0, 0}) * tx,
-               up = rotate(view.rotation, {0, 1, 0}) * ty;
+    Vec3 f = rotate(view.rotation, {0, 0, 1}), rgt = rotate(view.rotation, {1, 0, 0}) * tx,
+         up = rotate(view.rotation, {0, 1, 0}) * ty;
+    if (frame_.cubeFace) {
+        f = frame_.skyForward;
+        rgt = frame_.skyRight;
+        up = frame_.skyUp;
+    }
     glUniform3f(sky_.uniform("uForward"), f.x, f.y, f.z);
     glUniform3f(sky_.uniform("uRight"), rgt.x, rgt.y, rgt.z);
     glUniform3f(sky_.uniform("uUp"), up.x, up.y, up.z);
@@ -243,6 +257,7 @@ void LitPass::drawSky() {
     glUniform1f(sky_.uniform("uGlow"), frame_.glow ? 1.0f : 0.0f);
     glUniform3f(sky_.uniform("uSunDir"), -lightDir.x, -lightDir.y, -lightDir.z);
     glUniform3f(sky_.uniform("uSunColor"), lightColour.r * bgLight_, lightColour.g * bgLight_, lightColour.b * bgLight_);
+    glUniform1f(sky_.uniform("uOutputScale"), frame_.outputScale);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);

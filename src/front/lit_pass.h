@@ -32,6 +32,15 @@ struct LitFrame {
     float aspect = 1.0f;       ///< width over height
     int qualityLevel = 0;      ///< the graphics settings' quality level
     bool glow = false;         ///< the target's alpha takes the glow of lights and glints (for the bloom)
+    GLuint envProbe = 0;       ///< the cube map the shiny surfaces mirror (0: none)
+    float envLevels = 0.0f;    ///< its blurriest mip level
+    // A capture into an environment probe's face: the sky drawn along these axes (the face's
+    // middle, its right and its up at the edges), faces turned by the face's mirror, the
+    // output scaled down to keep lights brighter than white and emission made that bright.
+    bool cubeFace = false;
+    Vec3 skyForward, skyRight, skyUp;
+    float outputScale = 1.0f;  ///< what the colour written is multiplied by
+    float emissionGain = 1.0f; ///< what emission is multiplied by
 };
 
 class LitPass {

@@ -130,6 +130,9 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     frame.aspect = aspect;
     frame.qualityLevel = settings.qualityLevel;
     frame.glow = post_.glow();
+    probe_.update(scene, frame, settings.qualityLevel, lit_, meshes_);
+    frame.envProbe = probe_.texture();
+    frame.envLevels = probe_.levels();
     lit_.begin(frame, width, height);
     lit_.drawOpaque(visible_, meshes_);
     // Marks and smoke leave the target's alpha, the glow for the bloom, as it is.

@@ -9,6 +9,7 @@
 
 #include "front/camera_rig.h"
 #include "front/effects.h"
+#include "front/env_probe_pass.h"
 #include "front/lit_pass.h"
 #include "front/model_library.h"
 #include "front/occlusion.h"
@@ -42,6 +43,8 @@ public:
     int drawnLastFrame() const { return drawn_; }   ///< instances that passed culling
     int stillShadowBuilds() const { return shadows_.stillBuilds(); } ///< times the still part of the shadow map was drawn
     ModelLibrary& models() { return meshes_.models(); }   ///< the models and texture names the scene gathers with
+    void newScene() { probe_.newScene(); }   ///< a scene began: its surroundings are taken afresh
+    const EnvProbePass& probe() const { return probe_; }   ///< the environment probe the shiny surfaces mirror
 
 private:
     // Declared before the passes that draw with them, so that they go last.
@@ -51,6 +54,7 @@ private:
     SkidMarkPass skidMarks_;
     ParticlePass particles_;
     PostPass post_;
+    EnvProbePass probe_;
     bool shadowMapDrawn_ = false;  // drawShadowMap ran for the frame render draws next
     Mat4 lightViewProj_;           // the shadow map's, as drawn for this frame
     std::vector<DrawItem> visible_, transparent_;

@@ -107,6 +107,13 @@ uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform float uOutputScale;   // < 1: the linear colour scaled (a capture), not tone mapped
 uniform float uGlow;          // 1: the alpha carries the glow of lights and glints for the bloom
+uniform float uEmissionGain;  // 1 on screen; into a probe, how much brighter than white lamps are
+#if REFLECTIONS
+precision highp samplerCube;
+uniform samplerCube uEnvProbe;   // the surroundings, each mip level blurrier
+uniform float uEnvLevels;        // its blurriest level
+uniform float uEnvScale;         // a texel's value to light
+#endif
 out vec4 fragColor;
 float shadowAt(vec3 p) {
 #if SHADOW_TAPS == 0
@@ -150,25 +157,46 @@ void main() {
     spec *= spec;
     spec *= spec;
     float lit = shadow * ndl;
+    // Lamps and light strips (strong emission; not a faint glow) are brighter than white in a probe.
+    vec3 lamp = vEmission * mix(1.0, uEmissionGain, clamp(vEmission.r + vEmission.g + vEmission.b - 1.0, 0.0, 1.0));
 #if REFLECTIONS
-    float coat = spec * spec;
-    coat *= coat;
-    coat *= coat;
-    // The sky (and the ground below the horizon) mirrored, more at grazing angles.
+    float coatSpec = spec * spec;
+    coatSpec *= coatSpec;
+    coatSpec *= coatSpec;
     vec3 r = reflect(-v, n);
-    vec3 env = r.y > 0.0 ? mix(uFogColor, uSkyZenith, sqrt(r.y)) : mix(uFogColor, uGroundColor, min(-r.y * 4.0, 1.0));
     float edge = 1.0 - max(dot(n, v), 0.0);
     float edge2 = edge * edge;
-    vec3 f0 = mix(vec3(0.04), base, vMetal);
-    vec3 fresnel = f0 + (1.0 - f0) * (edge2 * edge2 * edge);
+    float grazing = edge2 * edge2 * edge;
     float gloss = vSmooth * vSmooth;
-    vec3 colour = base * (1.0 - 0.9 * vMetal * vMetal) * (ambient + uLightColor * lit) +
-                  env * fresnel * gloss * (0.55 + 0.45 * shadow) +
-                  uLightColor * ((spec * 0.5 * vSmooth + coat * 1.2 * gloss) * lit) + vEmission;
+    // The clear coat: a lacquer over polished dielectrics and paints (smoothness from 0.6), a
+    // second, sharp lobe with the lacquer's own reflectance.
+    float coat = clamp((vSmooth - 0.55) * 6.0, 0.0, 1.0) * (1.0 - vMetal * vMetal);
+    float coatF = coat * (0.04 + 0.96 * grazing);
+    // Under a coat, a paint's metal share is its flakes (below); bare metal mirrors in its colour.
+    float bareMetal = vMetal * (1.0 - coat);
+    vec3 f0 = mix(vec3(0.04), base, bareMetal);
+    vec3 fresnel = f0 + (1.0 - f0) * grazing;
+    // What stands round the car, from the probe: blurred by the surface's roughness (its mip
+    // levels are ever blurrier), and through the clear coat the sharpest level. Shade dims it.
+    float shade = 0.55 + 0.45 * shadow;
+    vec3 envRough = textureLod(uEnvProbe, r, (1.0 - vSmooth) * uEnvLevels).rgb * (uEnvScale * shade);
+    vec3 envSharp = textureLod(uEnvProbe, r, 0.0).rgb * (uEnvScale * shade);
+    // Metallic paint (a paint part metal): flakes a few millimetres across that widen the
+    // highlight in the paint's colour, some of them glinting at their own tilt.
+    float flakes = clamp(vMetal * (1.0 - vMetal) * 4.0, 0.0, 1.0) * coat;
+    vec3 cell = fract(floor(vWorld * 350.0) * 0.1031);
+    cell += dot(cell, cell.zyx + 31.32);
+    float glint = fract((cell.x + cell.y) * cell.z);
+    float sparkle = flakes * max(glint - 0.8, 0.0) * 5.0;
+    vec3 under = base * (1.0 - 0.9 * bareMetal * bareMetal) * (ambient + uLightColor * lit) +
+                 envRough * (fresnel * gloss + base * (sparkle * 0.12)) +
+                 uLightColor * ((spec * (0.5 * vSmooth + sparkle * spec) + coatSpec * 1.2 * gloss * (1.0 - coat)) * lit) +
+                 base * uLightColor * (spec * flakes * 0.4 * lit);
+    vec3 colour = under + envSharp * coatF + uLightColor * (coatSpec * 1.6 * coat * lit) + lamp;
 #else
-    // The lowest quality: no mirrored sky, no clear coat; metals keep some of their shine.
+    // The lowest quality: no mirrored surroundings, no clear coat; metals keep some of their shine.
     vec3 colour = base * (1.0 - 0.5 * vMetal * vMetal) * (ambient + uLightColor * lit) +
-                  uLightColor * (spec * 0.6 * vSmooth * lit) + vEmission;
+                  uLightColor * (spec * 0.6 * vSmooth * lit) + lamp;
 #endif
     // Haze: far things fade into the horizon's colour.
     float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
@@ -203,6 +231,7 @@ uniform vec3 uGroundColor;
 uniform vec3 uSunDir;      // towards the sun
 uniform vec3 uSunColor;
 uniform float uGlow;
+uniform float uOutputScale;   // < 1: the linear colour scaled (a capture), not tone mapped
 out vec4 fragColor;
 void main() {
     vec3 d = normalize(vDir);
@@ -217,7 +246,8 @@ void main() {
     disc *= disc;
     disc *= disc;          // power 256 and sharper: the sun itself
     float sun = min(disc * disc * 4.0, 1.0);
-    fragColor = vec4(toneMap(sky + uSunColor * (glow * 0.25 + sun * 3.0)), mix(1.0, sun, uGlow));
+    vec3 colour = sky + uSunColor * (glow * 0.25 + sun * 3.0);
+    fragColor = uOutputScale < 1.0 ? vec4(colour * uOutputScale, 1.0) : vec4(toneMap(colour), mix(1.0, sun, uGlow));
 }
 )";
 

@@ -316,6 +316,11 @@ bool WindowSession::viewCommand(const std::vector<std::string>& words, std::stri
         applyScreenRequests();
         return true;
     }
+    if (words.size() == 1 && words[0] == "probe") {
+        // The environment probe: its cube side (0: none) and the faces drawn into it so far.
+        answer = "probe " + std::to_string(scene_->probe().size()) + " " + std::to_string(scene_->probe().facesDrawn());
+        return true;
+    }
     if (words.size() == 2 && words[0] == "slow") {
         char* end = nullptr;
         const double ms = std::strtod(words[1].c_str(), &end);
@@ -326,7 +331,7 @@ bool WindowSession::viewCommand(const std::vector<std::string>& words, std::stri
         slowSeconds_ = ms / 1000.0;
         return true;
     }
-    error = "usage: view | view fixed | view adaptive | view slow MS";
+    error = "usage: view | view fixed | view adaptive | view slow MS | view probe";
     return false;
 }
 
@@ -555,6 +560,7 @@ void WindowSession::draw(bool advance) {
     if (engine_.sceneName() != drawnScene_) {
         drawnScene_ = engine_.sceneName();
         effects_.clear();
+        scene_->newScene();
     }
     if (portrait()) {
         // An upright screen shows one sentence instead of the game, which plays on (sound too).
