@@ -2,22 +2,12 @@
 
 #include <cstdlib>
 
-#include "config/config.h"
-#include "engine/engine.h"
-#include "engine/window_profile.h"
-#include "net/net.h"
-#include "platform/store.h"
+#include "app/game_world.h"
 #include "platform/config.h"
+#include "platform/store.h"
 #include "profile/keys.h"
 #include "scenes/scenes.h"
-#include "services/clock_control.h"
 #include "services/services_control.h"
-#include "store/profile_files.h"
-#include "store/sqlite_store.h"
-#if __has_include("vehicle/vehicle_physics.h")
-#include "vehicle/vehicle_physics.h"
-#define TORVALINE_HAS_PHYSICS 1
-#endif
 
 namespace app {
 
@@ -69,9 +59,12 @@ std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::st
     auto config = tv::loadConfig(o.configFile.empty() ? content / "game.json" : o.configFile,
                                  content / "game.schema.json", o.overrides, error);
     if (!config) return nullptr;
-    tv::setActiveConfig(*config);
+    std::unique_ptr<GameSession> s(new GameSession);
+    s->world_ = std::make_unique<GameWorld>();
+    GameWorld& world = *s->world_;
+    world.config.values = std::move(*config);
 
-    // Device: culture, language, clock.
+    // Device: culture, language, clock (the world's, current from here on).
     std::string envLocale = tv::localeFromEnvironment();
     tv::setCurrentLocale(o.locale.empty() ? envLocale : o.locale);
     if (!o.now.empty()) {
@@ -83,7 +76,6 @@ std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::st
         tv::setDeviceClock(*start);
     }
 
-    std::unique_ptr<GameSession> s(new GameSession);
     tv::EngineOptions eo;
     eo.headless = o.headless;
     eo.frameTime = o.frameTime;
@@ -96,52 +88,48 @@ std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::st
     }
     eo.pixelRatio = tv::configFloat("screen.pixelRatio");
     eo.systemLanguage = o.systemLanguage.empty() ? tv::systemLanguageFromLocale(envLocale) : o.systemLanguage;
-    s->engine_ = std::make_unique<tv::Engine>(eo);
+    tv::Engine& engine = world.startEngine(eo);
 
     std::filesystem::path folder = o.profileFolder.empty() ? defaultProfileFolder() : o.profileFolder;
-    s->store_ = tv::SqliteStore::open(folder, error);
-    if (!s->store_) return nullptr;
-    tv::setActiveStore(s->store_.get());
-    tv::setProfileFilesFolder(folder);
+    auto store = tv::SqliteStore::open(folder, error);
+    if (!store) return nullptr;
+    world.useStore(std::move(store));
+    world.world.profileFolder = folder;
 
     // Services, driven by the frame loop.
-    tv::setAnalyticsFolder(folder);
-    tv::setAdSettings({tv::configBool("ads.fill"), tv::configFloat("ads.loadSeconds"), tv::configFloat("ads.videoSeconds")});
-    tv::NetLimits limits;
-    limits.totalTimeoutSeconds = tv::configFloat("net.timeoutSeconds");
-    limits.connectTimeoutSeconds = tv::configFloat("net.connectTimeoutSeconds");
-    limits.maxBodyBytes = static_cast<std::size_t>(tv::configInt("net.maxBodyBytes"));
-    limits.maxImageWidth = limits.maxImageHeight = tv::configInt("net.maxImageSide");
-    tv::setNetLimits(limits);
-    tv::Engine& engine = *s->engine_;
-    s->windowProfile_ = std::make_unique<ProfileWindowSettings>();
-    engine.windowProfile = s->windowProfile_.get();
+    world.analytics.setFolder(folder);
+    world.ads.setSettings({tv::configBool("ads.fill"), tv::configFloat("ads.loadSeconds"), tv::configFloat("ads.videoSeconds")});
+    world.net.totalTimeoutSeconds = tv::configFloat("net.timeoutSeconds");
+    world.net.connectTimeoutSeconds = tv::configFloat("net.connectTimeoutSeconds");
+    world.net.maxBodyBytes = static_cast<std::size_t>(tv::configInt("net.maxBodyBytes"));
+    world.net.maxImageWidth = world.net.maxImageHeight = tv::configInt("net.maxImageSide");
+    world.useWindowSettings(std::make_unique<ProfileWindowSettings>());
+    engine.windowProfile = world.world.windowSettings;
     engine.beforeFrame.push_back([](float dt) {
         tv::advanceDeviceClock(dt);
         tv::pollNetwork();
         tv::tickAdService(dt);
         tv::drainAdEvents(); // reward events of this frame reach the game before its updates
     });
-    tv::SqliteStore* store = s->store_.get();
-    store->setDeferredKeys(keys::WritesMayWait);
-    engine.endOfFrame.push_back([store, &engine] { store->endFrame(engine.realTime()); });
-    engine.atQuit.push_back([store] {
+    tv::SqliteStore* profile = world.store();
+    profile->setDeferredKeys(keys::WritesMayWait);
+    engine.endOfFrame.push_back([profile, &engine] { profile->endFrame(engine.realTime()); });
+    engine.atQuit.push_back([profile] {
         tv::drainAdEvents();
-        store->flushAtQuit();
+        profile->flushAtQuit();
     });
-#ifdef TORVALINE_HAS_PHYSICS
-    tv::installVehiclePhysics();
-#endif
+    world.startPhysics();
     scenes::registerAllScenes();
     engine.loadSceneNow(scenes::kLoading);
     return s;
 }
 
+tv::Engine& GameSession::engine() { return world_->engine(); }
+tv::SqliteStore& GameSession::store() { return *world_->store(); }
+
 GameSession::~GameSession() {
-    if (engine_) engine_->runQuitSteps();
-    tv::setActiveStore(nullptr);
-    tv::setProfileFilesFolder({});
-    engine_.reset();
+    if (world_ && world_->hasEngine()) world_->engine().runQuitSteps();
+    world_.reset();
 }
 
 } // namespace app

@@ -9,10 +9,11 @@
 namespace tv {
 class Engine;
 class SqliteStore;
-class WindowProfile;
 }
 
 namespace app {
+
+class GameWorld;
 
 /// How a game session starts (the command line's options).
 struct SessionOptions {
@@ -33,14 +34,13 @@ public:
     /// configuration, the clock value or the profile folder is unusable.
     static std::unique_ptr<GameSession> start(const SessionOptions& options, std::string& error);
     ~GameSession();   ///< quit steps, services stopped, the store flushed
-    tv::Engine& engine() { return *engine_; }
-    tv::SqliteStore& store() { return *store_; }
+    tv::Engine& engine();
+    tv::SqliteStore& store();
+    GameWorld& world() { return *world_; }   ///< every part of the game, current while the session lives
 
 private:
     GameSession() = default;
-    std::unique_ptr<tv::Engine> engine_;
-    std::unique_ptr<tv::SqliteStore> store_;
-    std::unique_ptr<tv::WindowProfile> windowProfile_;   ///< the window's keys in the profile
+    std::unique_ptr<GameWorld> world_;
 };
 
 std::filesystem::path defaultProfileFolder();

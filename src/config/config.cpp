@@ -1,6 +1,7 @@
 // [SECTION] index: paths · schema checks · loading and overrides · typed reads
 #include "config/config.h"
 #include "config/content_rules.h"
+#include "engine/world.h"
 
 #include <charconv>
 #include <fstream>
@@ -306,11 +307,19 @@ std::optional<json> loadConfig(const std::filesystem::path& file, const std::fil
 }
 
 namespace {
-json g_config = json::object();
+const json kNoConfig = json::object();
 } // namespace
 
-void setActiveConfig(json config) { g_config = std::move(config); }
-const json& activeConfig() { return g_config; }
+void setActiveConfig(json config) {
+    World& w = currentWorld();
+    static GameConfig unowned;   // for a world that has no configuration of its own (a tool, a test)
+    if (!w.config) w.config = &unowned;
+    w.config->values = std::move(config);
+}
+const json& activeConfig() {
+    const GameConfig* c = currentWorld().config;
+    return c ? c->values : kNoConfig;
+}
 
 std::filesystem::path contentFolder() {
     if (const char* env = std::getenv("TORVALINE_CONTENT"); env && *env) return env;
@@ -331,7 +340,7 @@ std::filesystem::path contentFolder() {
 
 namespace {
 const json& at(std::string_view path) {
-    const json* node = resolve(g_config, path);
+    const json* node = resolve(activeConfig(), path);
     if (!node) {
         logLine("config: no field " + std::string(path) + " (the schema must list it)");
         static const json null;
@@ -362,9 +371,9 @@ std::vector<float> configFloatList(std::string_view path) {
 }
 
 int configCount(std::string_view path) {
-    const json* node = resolve(g_config, path);
+    const json* node = resolve(activeConfig(), path);
     return node && node->is_array() ? static_cast<int>(node->size()) : 0;
 }
-bool configHas(std::string_view path) { return resolve(g_config, path) != nullptr; }
+bool configHas(std::string_view path) { return resolve(activeConfig(), path) != nullptr; }
 
 } // namespace tv

@@ -18,9 +18,15 @@ std::optional<nlohmann::json> loadConfig(const std::filesystem::path& file, cons
 /// Checks a configuration against a schema; returns "" or the first problem ("field: expected ...").
 std::string validateConfig(const nlohmann::json& config, const nlohmann::json& schema);
 
-/// Makes a configuration the one that tv::configInt() and friends read.
+/// A game's validated configuration, the part of its World that tv::configInt() and friends read.
+struct GameConfig {
+    nlohmann::json values = nlohmann::json::object();
+};
+
+/// Makes a configuration the one the current world reads (a world without a configuration
+/// part gets one of this process).
 void setActiveConfig(nlohmann::json config);
-const nlohmann::json& activeConfig();
+const nlohmann::json& activeConfig();   ///< the current world's configuration ({} when it has none)
 
 /// Where content/ lives: $TORVALINE_CONTENT, else ../share/torvaline/content from the program
 /// (an installed game), else a content/ folder above the program (a build tree), else the source tree.

@@ -1,6 +1,7 @@
 // [SECTION] index: current engine · objects and components · lifecycle · scenes ·
 // timed calls and sequences · frame loop · end of frame · platform entry points
 #include "engine/engine.h"
+#include "engine/world.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,22 +13,24 @@
 namespace tv {
 
 namespace {
-Engine* g_current = nullptr;
 std::mutex g_logMutex;
 bool heapLater(const auto& a, const auto& b) { return a.due > b.due || (a.due == b.due && a.seq > b.seq); }
 } // namespace
 
 // [SECTION] current engine
 
-Engine::Engine(EngineOptions options)
+Engine::Engine(EngineOptions options, World* world)
     : options_(std::move(options)) {
     screenWidth = options_.screenWidth;
     screenHeight = options_.screenHeight;
     display.width = options_.screenWidth;
     display.height = options_.screenHeight;
     display.pixelRatio = options_.pixelRatio > 0.0f ? options_.pixelRatio : 1.0f;
-    previous_ = g_current;
-    g_current = this;
+    // The engine of the current world; one started inside it (a test's second engine)
+    // stands in until it ends.
+    world_ = world ? world : &currentWorld();
+    previous_ = world_->engine;
+    world_->engine = this;
 }
 
 Engine::~Engine() {
@@ -37,14 +40,15 @@ Engine::~Engine() {
     sequences_.clear();
     newSequences_.clear();
     roots_.clear();
-    if (g_current == this) g_current = previous_;
+    if (world_->engine == this) world_->engine = previous_;
 }
 
 Engine& Engine::current() {
-    if (!g_current) throw std::logic_error("engine: no engine is running");
-    return *g_current;
+    Engine* e = currentWorld().engine;
+    if (!e) throw std::logic_error("engine: no engine is running");
+    return *e;
 }
-Engine* Engine::currentOrNull() { return g_current; }
+Engine* Engine::currentOrNull() { return currentWorld().engine; }
 
 std::string escapeLogText(std::string_view text) {
     static const char* hex = "0123456789abcdef";

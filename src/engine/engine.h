@@ -19,6 +19,7 @@
 namespace tv {
 
 class WindowProfile;
+struct World;
 
 /// How an engine runs; set once at start-up.
 struct EngineOptions {
@@ -41,12 +42,14 @@ bool isSafeWebAddress(std::string_view url);
 
 class Engine {
 public:
-    explicit Engine(EngineOptions options = {});
+    /// Joins the world (nullptr: the current one) as its engine, until it ends.
+    explicit Engine(EngineOptions options = {}, World* world = nullptr);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-    static Engine& current();                 ///< the engine that platform calls reach
+    static Engine& current();                 ///< the current world's engine, that platform calls reach
     static Engine* currentOrNull();
+    World& world() const { return *world_; }  ///< the world it was started in
 
     const EngineOptions& options() const { return options_; }
 
@@ -226,7 +229,8 @@ private:
     bool pageHidden_ = false, screenUpright_ = false;
     long awayReportedAt_ = -2;   // the frame in which the device last reported itself away
     std::vector<ContactEvent> contactEvents_;
-    Engine* previous_ = nullptr;
+    World* world_ = nullptr;
+    Engine* previous_ = nullptr;   // the world's engine before this one
 };
 
 } // namespace tv

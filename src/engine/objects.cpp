@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/engine.h"
+#include "engine/world.h"
 #include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -172,11 +173,10 @@ bool keyDown(Key key) { return Engine::current().keyDown(key); }
 bool keyHeld(Key key) { return Engine::current().keyHeld(key); }
 float deviceTilt() { return Engine::current().tilt; }
 
+World* Object::world() const { return engine_ ? &engine_->world() : nullptr; }
+
 // -- physics.h --
-namespace {
-PhysicsWorld* g_world = nullptr;
-}
-PhysicsWorld* physicsWorld() { return g_world; }
-void setPhysicsWorld(PhysicsWorld* world) { g_world = world; }
+PhysicsWorld* physicsWorld() { return currentWorld().physics; }
+void setPhysicsWorld(PhysicsWorld* world) { currentWorld().physics = world; }
 
 } // namespace tv

@@ -6,21 +6,25 @@
 #include <stb_image.h>
 
 #include "platform/app.h"
+#include "engine/world.h"
 
 namespace tv {
 namespace {
 std::mutex limitsMutex;
-NetLimits currentLimits;
+NetLimits unownedLimits;   // for a world without limits of its own (a tool, a test)
 } // namespace
 
 void setNetLimits(NetLimits limits) {
     std::lock_guard lock(limitsMutex);
-    currentLimits = limits;
+    World& w = currentWorld();
+    if (!w.net) w.net = &unownedLimits;
+    *w.net = limits;
 }
 
 NetLimits netLimits() {
     std::lock_guard lock(limitsMutex);
-    return currentLimits;
+    const NetLimits* limits = currentWorld().net;
+    return limits ? *limits : NetLimits{};
 }
 
 namespace net {

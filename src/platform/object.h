@@ -15,6 +15,7 @@ namespace tv {
 class Object;
 class Component;
 class Engine;
+struct World;
 
 /// Base of everything the engine owns; lets handles notice destruction.
 class EngineObject : public std::enable_shared_from_this<EngineObject> {
@@ -173,6 +174,7 @@ public:
     bool isDestroyed() const { return destroyPending_; } ///< destroy requested (it goes at end of frame)
 
     Object* parent() const { return parent_; }
+    World* world() const;   ///< the world of the engine that made it
     int childCount() const { return static_cast<int>(children_.size()); }
     Object& child(int index) const { return *children_.at(static_cast<size_t>(index)); }
     Object* findChild(std::string_view name) const;   ///< direct child by name, shown or not

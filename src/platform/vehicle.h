@@ -26,7 +26,7 @@ struct VehicleSettings {
     bool steerByWheel = true;         ///< steering follows the on-screen wheel (both false: buttons)
     HandlingPreset handlingPreset = HandlingPreset::Default;
 };
-VehicleSettings& vehicleSettings();   ///< the global settings
+VehicleSettings& vehicleSettings();   ///< the current world's settings
 
 /// The handling numbers of one car model. Masses in kilograms, power in kilowatts,
 /// speeds in km/h, angles in degrees; grips are friction coefficients of the tyres.

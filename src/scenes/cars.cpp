@@ -117,6 +117,7 @@ CarMaterials defaultCarMaterials(int index) {
     m.body->smoothness = 0.7f;
     m.spoiler[0] = tv::makeMaterial("Spoiler Blade", {0.08f, 0.08f, 0.09f, 1});
     m.spoiler[1] = tv::makeMaterial("Spoiler Support", {0.20f, 0.20f, 0.22f, 1});
+    m.tyre = tv::makeMaterial("Tyre", {0.05f, 0.05f, 0.05f, 1});
     return m;
 }
 
@@ -180,7 +181,7 @@ void buildCarModel(tv::Object& root, int index, const CarMaterials& materials) {
     root.addComponent<tv::CarModel>().handling = carHandling(index);
     root.addComponent<tv::EngineAudio>().engine = carEngine(index);
     const ModelShape& s = shapeOf(tv::configString(carPath(index, "model")));
-    static const auto tyre = tv::makeMaterial("Tyre", {0.05f, 0.05f, 0.05f, 1});
+    const auto& tyre = materials.tyre;
 
     modelled(part("Body", root, {0, s.bodyY, 0}, tv::Shape::Box, s.body, materials.body), s.model, "Body", "Body");
 

@@ -17,6 +17,7 @@ namespace scenes {
 struct CarMaterials {
     std::shared_ptr<tv::Material> body;
     std::shared_ptr<tv::Material> spoiler[2];
+    std::shared_ptr<tv::Material> tyre;   ///< the four wheels'
 };
 
 int carCount();                    ///< number of cars (content/game.json garage.cars)

@@ -135,11 +135,12 @@ void buildShowroom(Garage& g) {
     // Every car of the game, in the list's order; only the one on show is active.
     const int n = carCount();
     std::vector<std::shared_ptr<tv::Material>> bodies;
-    CarMaterials shared = defaultCarMaterials(0);   // the spoilers of every car share one pair
+    CarMaterials shared = defaultCarMaterials(0);   // the spoilers of every car share one pair, and the tyres
     for (int i = 0; i < n; ++i) {
         CarMaterials m = defaultCarMaterials(i);
         m.spoiler[0] = shared.spoiler[0];
         m.spoiler[1] = shared.spoiler[1];
+        m.tyre = shared.tyre;
         tv::Object& car = kit::node(carName(i), nullptr, carSpot, tv::fromEuler(0, kCarYaw, 0));
         buildCarModel(car, i, m);
         auto& controller = car.addComponent<tv::VehicleController>();

@@ -5,6 +5,7 @@
 
 #include "platform/app.h"
 #include "services/local_ad_service.h"
+#include "engine/world.h"
 
 namespace tv {
 
@@ -168,9 +169,11 @@ void LocalAdService::closeOverlay() {
 }
 
 // [The shared service]
+// The current world's service; a world without one (a tool, a test) reaches this process's.
 LocalAdService& localAdService() {
-    static LocalAdService service;
-    return service;
+    if (LocalAdService* a = currentWorld().ads) return *a;
+    static LocalAdService unowned;
+    return unowned;
 }
 
 AdService& adService() { return localAdService(); }

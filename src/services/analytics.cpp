@@ -9,67 +9,63 @@
 #include "platform/clock.h"
 #include "services/clock_control.h"
 #include "services/services_control.h"
+#include "services/local_analytics.h"
+#include "engine/world.h"
 
 namespace tv {
+
+void LocalAnalytics::setFolder(std::filesystem::path folder) {
+    std::lock_guard lock(mutex_);
+    folder_ = std::move(folder);
+    warned_ = false;
+}
+void LocalAnalytics::setEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    if (enabled) {
+        enabled_ = true;
+        write("enabled");
+    } else if (enabled_) {
+        write("disabled"); // the log's last word before it goes quiet
+        enabled_ = false;
+    }
+}
+bool LocalAnalytics::enabled() const {
+    std::lock_guard lock(mutex_);
+    return enabled_;
+}
+void LocalAnalytics::logEvent(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    if (enabled_) write(name);
+}
+
+// Needs mutex_ held. Opens the file for each event: events are rare, and a crash loses none.
+void LocalAnalytics::write(const std::string& event) {
+    if (folder_.empty()) {
+        warnOnce("analytics: no profile folder is set; events are not written");
+        return;
+    }
+    nlohmann::ordered_json line = {{"time", formatIsoDateTime(clockNow())}, {"event", event}};
+    std::ofstream out(folder_ / "analytics.jsonl", std::ios::app | std::ios::binary);
+    if (out) out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    if (!out) {
+        warnOnce("analytics: cannot write " + (folder_ / "analytics.jsonl").string());
+        return;
+    }
+    warned_ = false;
+}
+void LocalAnalytics::warnOnce(const std::string& line) {
+    if (warned_) return;
+    warned_ = true;
+    logLine(line);
+}
+
 namespace {
 
-class LocalAnalytics final : public AnalyticsService {
-public:
-    void setFolder(std::filesystem::path folder) {
-        std::lock_guard lock(mutex_);
-        folder_ = std::move(folder);
-        warned_ = false;
-    }
-    void setEnabled(bool enabled) override {
-        std::lock_guard lock(mutex_);
-        if (enabled) {
-            enabled_ = true;
-            write("enabled");
-        } else if (enabled_) {
-            write("disabled"); // the log's last word before it goes quiet
-            enabled_ = false;
-        }
-    }
-    bool enabled() const override {
-        std::lock_guard lock(mutex_);
-        return enabled_;
-    }
-    void logEvent(const std::string& name) override {
-        std::lock_guard lock(mutex_);
-        if (enabled_) write(name);
-    }
-
-private:
-    // Needs mutex_ held. Opens the file for each event: events are rare, and a crash loses none.
-    void write(const std::string& event) {
-        if (folder_.empty()) {
-            warnOnce("analytics: no profile folder is set; events are not written");
-            return;
-        }
-        nlohmann::ordered_json line = {{"time", formatIsoDateTime(clockNow())}, {"event", event}};
-        std::ofstream out(folder_ / "analytics.jsonl", std::ios::app | std::ios::binary);
-        if (out) out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-        if (!out) {
-            warnOnce("analytics: cannot write " + (folder_ / "analytics.jsonl").string());
-            return;
-        }
-        warned_ = false;
-    }
-    void warnOnce(const std::string& line) {
-        if (warned_) return;
-        warned_ = true;
-        logLine(line);
-    }
-
-    mutable std::mutex mutex_;
-    std::filesystem::path folder_;
-    bool enabled_ = false;
-    bool warned_ = false;
-};
-
+// The current world's service; a world without one (a tool, a test) reaches this process's.
 LocalAnalytics& localAnalytics() {
-    static LocalAnalytics service;
-    return service;
+    if (LocalAnalytics* a = currentWorld().analytics) return *a;
+    static LocalAnalytics unowned;
+    return unowned;
 }
 
 } // namespace

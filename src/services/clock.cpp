@@ -18,6 +18,7 @@
 #include "platform/app.h"
 #include "platform/clock.h"
 #include "services/clock_control.h"
+#include "engine/world.h"
 
 namespace tv {
 namespace {
@@ -58,8 +59,10 @@ LocalDateTime systemLocalTime() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+} // namespace
+
 /// The clock's base and the culture, shared by every thread that reads dates.
-struct DeviceClock {
+struct DeviceClock::State {
     std::mutex mutex;
     bool started = false;
     std::int64_t startSeconds = 0;   // the start, as seconds of toSeconds()
@@ -108,9 +111,16 @@ struct DeviceClock {
     }
 };
 
-DeviceClock& deviceClock() {
-    static DeviceClock clock;
-    return clock;
+DeviceClock::DeviceClock() : state_(std::make_unique<State>()) {}
+DeviceClock::~DeviceClock() = default;
+
+namespace {
+
+// The current world's clock; a world without one (a tool, a test) reads this process's.
+DeviceClock::State& deviceClock() {
+    if (DeviceClock* c = currentWorld().clock) return c->state();
+    static DeviceClock unowned;
+    return unowned.state();
 }
 
 std::string_view trim(std::string_view s) {

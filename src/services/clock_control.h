@@ -2,6 +2,7 @@
 // the frame loop, moved by the console. Game code reads the clock through platform/clock.h.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,18 @@
 #include "platform/clock.h"
 
 namespace tv {
+
+/// A game's device clock and culture: the part of its World that the calls below use.
+class DeviceClock {
+public:
+    DeviceClock();
+    ~DeviceClock();
+    struct State;
+    State& state() { return *state_; }   ///< the clock's base and culture (services/clock.cpp)
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 /// Starts the device clock at this local time (--now, `clock YYYY-MM-DDTHH:MM:SS`).
 /// Without a call the clock starts at the system's local time when it is first read.

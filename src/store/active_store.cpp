@@ -1,7 +1,6 @@
-// tv::store(): the store the running game uses, installed by the program at start-up.
+// tv::store(): the store of the current world.
 
-#include <atomic>
-
+#include "engine/world.h"
 #include "platform/app.h"
 #include "store/sqlite_store.h"
 #include "store/value_table.h"
@@ -9,8 +8,6 @@
 namespace tv {
 
 namespace {
-
-std::atomic<PreferenceStore*> activeStore{nullptr};
 
 /// Used only when no store was installed (a tool or a test that never opened a profile):
 /// the values work but live in memory for this run, and one log line says so.
@@ -38,10 +35,10 @@ PreferenceStore& memoryOnlyStore() {
 
 } // namespace
 
-void setActiveStore(PreferenceStore* store) { activeStore.store(store, std::memory_order_release); }
+void setActiveStore(PreferenceStore* store) { currentWorld().store = store; }
 
 PreferenceStore& store() {
-    if (PreferenceStore* active = activeStore.load(std::memory_order_acquire)) return *active;
+    if (PreferenceStore* active = currentWorld().store) return *active;
     return memoryOnlyStore();
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "engine/world.h"
 #include "platform/store.h"
 
 namespace tv {
@@ -18,18 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The folder may be read from another thread than the one that sets it.
 std::mutex& folderLock() {
     static std::mutex m;
     return m;
 }
-fs::path& folderPath() {
-    static fs::path p;
-    return p;
-}
 
 fs::path currentFolder() {
     std::lock_guard<std::mutex> lock(folderLock());
-    return folderPath();
+    return currentWorld().profileFolder;
 }
 
 bool allowedName(std::string_view name) {
@@ -67,7 +65,7 @@ void syncPath(const fs::path& path) {
 
 void setProfileFilesFolder(fs::path folder) {
     std::lock_guard<std::mutex> lock(folderLock());
-    folderPath() = std::move(folder);
+    currentWorld().profileFolder = std::move(folder);
 }
 
 std::optional<std::string> readProfileFile(std::string_view name, std::size_t maxBytes, std::string& error) {

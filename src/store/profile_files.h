@@ -4,7 +4,7 @@
 
 namespace tv {
 
-/// The profile folder the running game uses; empty: no profile files can be read or written.
+/// The current world's profile folder; empty: no profile files can be read or written.
 void setProfileFilesFolder(std::filesystem::path folder);
 
 } // namespace tv

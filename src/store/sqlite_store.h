@@ -65,7 +65,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-/// Installs the store that tv::store() returns (nullptr to remove it).
+/// Makes a store the current world's (nullptr to remove it).
 void setActiveStore(PreferenceStore* store);
 
 } // namespace tv

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/world.h"
 #include "platform/app.h"
 #include "platform/vehicle.h"
 #include "vehicle/vehicle_math.h"
@@ -40,6 +41,7 @@ bool onACar(const Object& o) {
     return false;
 }
 
+// The world installVehiclePhysics() put in a world that has no owner for it (a tool, a test).
 std::unique_ptr<BulletWorld> g_installed;
 
 } // namespace
@@ -176,7 +178,8 @@ void BoxCollider::onDisable() {
 
 void installVehiclePhysics() {
     auto world = std::make_unique<BulletWorld>();
-    setPhysicsWorld(world.get());
+    currentWorld().physics = world.get();
+    currentWorld().vehiclePhysics = world.get();
     g_installed = std::move(world);   // the previous world goes after the new one is in place
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/world.h"
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/physics.h"
@@ -47,22 +48,28 @@ void writeBack(VehicleController& car, VehicleBody& b) {
     car.driveDirection = b.driveDirection;
     car.damage = std::fmax(car.damage, b.damage());
 }
+// The vehicle package's view of the physics world the car's engine runs, if it has one.
+BulletWorld* vehiclePhysicsOf(const Object& o) {
+    const World* w = o.world();
+    return w ? w->vehiclePhysics : nullptr;
+}
 } // namespace
 
 VehicleSettings& vehicleSettings() {
-    static VehicleSettings settings;
-    return settings;
+    if (VehicleSettings* s = currentWorld().vehicle) return *s;
+    static VehicleSettings unowned;   // for a world without settings of its own (a tool, a test)
+    return unowned;
 }
 
 VehicleController::VehicleController() = default;
 VehicleController::~VehicleController() = default;
 
 void VehicleController::onCreate() {
-    if (!physicsWorld()) logLine("vehicle: no physics world installed; \"" + object().name() + "\" will not move");
+    if (!vehiclePhysicsOf(object())) logLine("vehicle: no physics world installed; \"" + object().name() + "\" will not move");
 }
 
 void VehicleController::onEnable() {
-    auto* world = dynamic_cast<BulletWorld*>(physicsWorld());
+    BulletWorld* world = vehiclePhysicsOf(object());
     if (!world) return;
     const btTransform here = objectTransform(object());
     if (!body_) {
@@ -87,7 +94,7 @@ void VehicleController::onDisable() {
 void VehicleController::onDestroy() { body_.reset(); }
 
 void VehicleController::onUpdate() {
-    if (!body_ && dynamic_cast<BulletWorld*>(physicsWorld())) onEnable();   // the world came later
+    if (!body_ && vehiclePhysicsOf(object())) onEnable();   // the world came later
     if (!body_) return;
     if (repairRequested) {
         body_->repair();

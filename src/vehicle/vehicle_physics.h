@@ -3,7 +3,7 @@
 
 namespace tv {
 
-/// Installs a fresh Bullet world as the engine's physicsWorld() (the previous one, if any,
+/// Installs a fresh Bullet world as the current world's physics (the previous one, if any,
 /// lets go of its cars and colliders first).
 void installVehiclePhysics();
 

@@ -82,6 +82,7 @@ protected:
         fs::create_directories(work);
         std::vector<std::string> names;
         std::vector<int> spoilers;
+        std::vector<std::string> models;
         {
             std::string error;
             auto session = app::GameSession::start(app::offlineOptions(work / "layout"), error);
@@ -91,6 +92,7 @@ protected:
                 names.push_back(tv::configString(at + "name"));
                 spoilers.push_back(tv::configInt(at + "spoilers"));
                 const std::string model = tv::configString(at + "model");
+                models.push_back(model);
                 if (spoilers.back() > 1 && !firstOf.count(model)) firstOf[model] = {i, spoilers.back()};
                 if (model == "muscle" && arenaCar < 0) arenaCar = i;
             }
@@ -103,7 +105,7 @@ protected:
         s << "frames 10\nclick Button_Garage\nframes 40\n";
         for (size_t i = 0; i < names.size(); ++i) {
             if (i > 0) s << "click Button_ArrowRight\nframes 3\n";
-            const std::string model = tv::configString("garage.cars[" + std::to_string(i) + "].model");
+            const std::string& model = models[i];
             if (!firstOf.count(model) || firstOf[model].first != static_cast<int>(i)) continue;
             // The customize view's arrows step the spoilers; its palette paints them.
             s << "click Button_Customize\nframes 40\nclick Button_Color_Palette\npick-colour " << kPaint

@@ -2,11 +2,13 @@
 #pragma once
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "../startup/session_fixture.h"
+#include "app/game_world.h"
 #include "garage/car_ownership.h"
 #include "garage/car_select_system.h"
 #include "garage/color_change_system.h"
@@ -28,12 +30,15 @@ protected:
         o.locale = locale;
         session_ = startSession(o);
         ASSERT_TRUE(session_);
+        if (startSettings_) session_->world().vehicle = *startSettings_;
         frames(6);
         ASSERT_EQ(engine().sceneName(), "Garage");
     }
     /// Closes the running session (quit steps, store flushed), as quitting the program does.
     void close() { session_.reset(); }
     void keepCalendar() { keepCalendar_ = true; }
+    /// The driving settings the next open() starts its game with (else the defaults).
+    void startWith(const tv::VehicleSettings& settings) { startSettings_ = settings; }
 
     tv::Engine& engine() { return session_->engine(); }
     tv::SqliteStore& store() { return session_->store(); }
@@ -64,6 +69,7 @@ protected:
 
     TempProfile profile_;
     std::unique_ptr<app::GameSession> session_;
+    std::optional<tv::VehicleSettings> startSettings_;
 
 private:
     bool keepCalendar_ = false;

@@ -130,8 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GarageTest, InTheGarageTheSettingsCheckerTakesKeyboardInputAndLeavesGearsAlone) {
     profile_.prepare([](tv::SqliteStore& s) { s.setInt("Gear", 1); });
-    tv::vehicleSettings().inputSource = tv::InputSource::Touch;
-    tv::vehicleSettings().autoGearbox = false;
+    tv::VehicleSettings before;
+    before.inputSource = tv::InputSource::Touch;
+    before.autoGearbox = false;
+    startWith(before);
     open();
     EXPECT_EQ(tv::vehicleSettings().inputSource, tv::InputSource::Keyboard);
     EXPECT_FALSE(tv::vehicleSettings().autoGearbox);
