@@ -8,17 +8,16 @@
 #include "platform/scene.h"
 #include "platform/traffic.h"
 #include "scenes/city_map.h"
-#include "vehicle/vehicle_physics.h"
+#include "app/game_world.h"
 
 using namespace tv;
 
 namespace {
 
-// A fresh Bullet world for one benchmark run, replaced again after it: the engine tears its
-// scene down without disabling the colliders, so the old world would still list them.
+// A world of its own with a fresh Bullet world for one benchmark run.
 struct FreshPhysics {
-    FreshPhysics() { installVehiclePhysics(); }
-    ~FreshPhysics() { installVehiclePhysics(); }
+    app::GameWorld world;
+    FreshPhysics() { world.startPhysics(); }
 };
 
 struct CityWithTraffic {

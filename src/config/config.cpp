@@ -310,12 +310,6 @@ namespace {
 const json kNoConfig = json::object();
 } // namespace
 
-void setActiveConfig(json config) {
-    World& w = currentWorld();
-    static GameConfig unowned;   // for a world that has no configuration of its own (a tool, a test)
-    if (!w.config) w.config = &unowned;
-    w.config->values = std::move(config);
-}
 const json& activeConfig() {
     const GameConfig* c = currentWorld().config;
     return c ? c->values : kNoConfig;

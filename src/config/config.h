@@ -22,10 +22,6 @@ std::string validateConfig(const nlohmann::json& config, const nlohmann::json& s
 struct GameConfig {
     nlohmann::json values = nlohmann::json::object();
 };
-
-/// Makes a configuration the one the current world reads (a world without a configuration
-/// part gets one of this process).
-void setActiveConfig(nlohmann::json config);
 const nlohmann::json& activeConfig();   ///< the current world's configuration ({} when it has none)
 
 /// Where content/ lives: $TORVALINE_CONTENT, else ../share/torvaline/content from the program

@@ -54,9 +54,11 @@ void addDrivingInput(DrivingInput& r, InputOrigin origin, const DriverInput& in)
 
 const DrivingInput& drivingInput() { return Engine::current().drivingInput(); }
 
-void DrivingControl::onEnable() { Engine::current().addDrivingControl(*this); }
+void DrivingControl::onEnable() {
+    if (Engine* e = runningEngine()) e->addDrivingControl(*this);
+}
 void DrivingControl::onDisable() {
-    if (Engine* e = Engine::currentOrNull()) e->removeDrivingControl(*this);
+    if (Engine* e = runningEngine()) e->removeDrivingControl(*this);
 }
 
 } // namespace tv

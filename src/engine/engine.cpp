@@ -583,7 +583,7 @@ void Engine::runFrame(float unscaledDt) {
     sampleDriving();
     // Fixed physics steps, their events dispatched after each step.
     physicsStepsLastFrame_ = 0;
-    if (PhysicsWorld* world = physicsWorld()) {
+    if (PhysicsWorld* world = world_->physics) {
         physicsAccumulator_ += deltaTime_;
         while (physicsAccumulator_ >= options_.fixedStep - 1e-9) {
             if (physicsStepsLastFrame_ == options_.maxPhysicsSteps) {
@@ -641,7 +641,7 @@ void Engine::traverse(Object& obj, int pass) {
 
 void Engine::dispatchPhysics() {
     contactEvents_.clear();
-    physicsWorld()->takeEvents(contactEvents_);
+    world_->physics->takeEvents(contactEvents_);
     auto deliver = [](Object* to, Object* other, const ContactEvent& e) {
         if (!to || !other || !to->isShown()) return;
         for (size_t i = 0; i < to->components().size(); ++i) {

@@ -1,6 +1,7 @@
 // Object, Component and Sequence members, and the scene, time and input entry points.
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "engine/engine.h"
 #include "engine/world.h"
@@ -39,18 +40,29 @@ Component::~Component() = default;
 void Component::onUpdate() { stepless_[0] = true; }
 void Component::onLateUpdate() { stepless_[1] = true; }
 
+Engine* Component::runningEngine() const {
+    if (object_ && object_->engine_) return object_->engine_;
+    return Engine::currentOrNull();
+}
+
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (auto* e = Engine::currentOrNull(); e && object_) e->onEnabledChanged(*this);
+    if (auto* e = runningEngine(); e && object_) e->onEnabledChanged(*this);
 }
 bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->isShown(); }
 void Component::scheduleCall(std::function<void()> fn, float delay, float period) {
-    Engine::current().scheduleCall(*this, std::move(fn), delay, period);
+    Engine* e = runningEngine();
+    if (!e) throw std::logic_error("engine: no engine is running");
+    e->scheduleCall(*this, std::move(fn), delay, period);
 }
 void Component::invokeLater(std::function<void()> fn, float delay) { scheduleCall(std::move(fn), delay, -1.0f); }
 void Component::cancelInvokes() { ++invokeEpoch_; }
-void Component::startSequence(Sequence seq) { Engine::current().startSequence(*this, seq.release()); }
+void Component::startSequence(Sequence seq) {
+    Engine* e = runningEngine();
+    if (!e) throw std::logic_error("engine: no engine is running");
+    e->startSequence(*this, seq.release());
+}
 
 // -- Object --
 Object::~Object() {
@@ -177,6 +189,5 @@ World* Object::world() const { return engine_ ? &engine_->world() : nullptr; }
 
 // -- physics.h --
 PhysicsWorld* physicsWorld() { return currentWorld().physics; }
-void setPhysicsWorld(PhysicsWorld* world) { currentWorld().physics = world; }
 
 } // namespace tv

@@ -55,13 +55,13 @@ void AudioSource::onCreate() {
     // Starting to play keeps a pause made before the source's own creation step.
     if (playOnStart && !playing_) {
         playing_ = true;
-        if (auto* e = Engine::currentOrNull()) startedAt_ = e->realTime();
+        if (auto* e = runningEngine()) startedAt_ = e->realTime();
     }
 }
 void AudioSource::play() {
     playing_ = true;
     paused_ = false;
-    if (auto* e = Engine::currentOrNull()) startedAt_ = e->realTime();
+    if (auto* e = runningEngine()) startedAt_ = e->realTime();
 }
 void AudioSource::pause() { paused_ = true; }
 void AudioSource::unPause() {

@@ -12,8 +12,7 @@ struct NetLimits {
     int maxImageWidth = 4096;                    ///< texture() refuses larger pictures
     int maxImageHeight = 4096;
 };
-void setNetLimits(NetLimits limits);   ///< net.timeoutSeconds sets totalTimeoutSeconds
-NetLimits netLimits();
+NetLimits netLimits();   ///< the current world's (net.* of the configuration), else the defaults
 
 /// Moves every running request on without waiting and finishes those that are done. The
 /// engine's frame loop calls it once a frame.

@@ -9,20 +9,7 @@
 #include "engine/world.h"
 
 namespace tv {
-namespace {
-std::mutex limitsMutex;
-NetLimits unownedLimits;   // for a world without limits of its own (a tool, a test)
-} // namespace
-
-void setNetLimits(NetLimits limits) {
-    std::lock_guard lock(limitsMutex);
-    World& w = currentWorld();
-    if (!w.net) w.net = &unownedLimits;
-    *w.net = limits;
-}
-
 NetLimits netLimits() {
-    std::lock_guard lock(limitsMutex);
     const NetLimits* limits = currentWorld().net;
     return limits ? *limits : NetLimits{};
 }

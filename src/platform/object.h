@@ -135,6 +135,9 @@ public:
     virtual void onApplicationQuit() {}
     virtual void onDestroy() {}
 
+protected:
+    Engine* runningEngine() const;   ///< the engine that runs its object (else the current one, or nullptr)
+
 private:
     friend class Object;
     friend class Engine;
@@ -243,6 +246,7 @@ private:
     Transform local_;
     std::vector<std::shared_ptr<Object>> children_;
     std::vector<std::shared_ptr<Component>> components_;
+    friend class Component;
     Engine* engine_ = nullptr;
 };
 

@@ -44,7 +44,6 @@ public:
     virtual void clear() = 0;                                       ///< a scene load empties the world
 };
 
-PhysicsWorld* physicsWorld();        ///< the world, or nullptr when the build has none
-void setPhysicsWorld(PhysicsWorld* world); ///< installed once at start-up by the vehicle package
+PhysicsWorld* physicsWorld();        ///< the running game's, or nullptr when it has none
 
 } // namespace tv

@@ -177,7 +177,6 @@ LocalAdService& localAdService() {
 }
 
 AdService& adService() { return localAdService(); }
-void setAdSettings(AdSettings settings) { localAdService().setSettings(settings); }
 AdSettings adSettings() { return localAdService().settings(); }
 void tickAdService(double unscaledSeconds) { localAdService().tick(unscaledSeconds); }
 AdOverlayState adOverlay() { return localAdService().overlay(); }

@@ -71,6 +71,5 @@ LocalAnalytics& localAnalytics() {
 } // namespace
 
 AnalyticsService& analytics() { return localAnalytics(); }
-void setAnalyticsFolder(std::filesystem::path folder) { localAnalytics().setFolder(std::move(folder)); }
 
 } // namespace tv

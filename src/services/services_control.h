@@ -8,10 +8,6 @@
 
 namespace tv {
 
-// [Analytics]
-/// The profile folder; events are appended to analytics.jsonl in it. Unset: nothing is written.
-void setAnalyticsFolder(std::filesystem::path folder);
-
 // [Ad service]
 /// How the local ad service behaves (content/game.json: ads.fill, ads.loadSeconds, ads.videoSeconds).
 struct AdSettings {
@@ -19,8 +15,7 @@ struct AdSettings {
     double loadSeconds = 2.0;   ///< unscaled seconds from a request until the ad is ready
     double videoSeconds = 5.0;  ///< length of a rewarded video until its reward is earned
 };
-void setAdSettings(AdSettings settings);   ///< applies to requests made from now on
-AdSettings adSettings();
+AdSettings adSettings();   ///< the current world's service's
 
 /// Moves the ad service's time on; the frame loop calls it with the unscaled frame time, so
 /// ads load and videos play on while the game is paused, and headless runs are repeatable.

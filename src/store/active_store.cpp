@@ -35,8 +35,6 @@ PreferenceStore& memoryOnlyStore() {
 
 } // namespace
 
-void setActiveStore(PreferenceStore* store) { currentWorld().store = store; }
-
 PreferenceStore& store() {
     if (PreferenceStore* active = currentWorld().store) return *active;
     return memoryOnlyStore();

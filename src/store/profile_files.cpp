@@ -1,14 +1,11 @@
 // The profile's own small files: whole-file reads bounded in size, and replacements by way of
 // a synced temporary file renamed into place.
-#include "store/profile_files.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 
 #include "engine/world.h"
 #include "platform/store.h"
@@ -19,16 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder may be read from another thread than the one that sets it.
-std::mutex& folderLock() {
-    static std::mutex m;
-    return m;
-}
-
-fs::path currentFolder() {
-    std::lock_guard<std::mutex> lock(folderLock());
-    return currentWorld().profileFolder;
-}
+fs::path currentFolder() { return currentWorld().profileFolder; }
 
 bool allowedName(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
@@ -62,11 +50,6 @@ void syncPath(const fs::path& path) {
 }
 
 } // namespace
-
-void setProfileFilesFolder(fs::path folder) {
-    std::lock_guard<std::mutex> lock(folderLock());
-    currentWorld().profileFolder = std::move(folder);
-}
 
 std::optional<std::string> readProfileFile(std::string_view name, std::size_t maxBytes, std::string& error) {
     const fs::path path = pathOf(name, error);

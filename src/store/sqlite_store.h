@@ -65,7 +65,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-/// Makes a store the current world's (nullptr to remove it).
-void setActiveStore(PreferenceStore* store);
-
 } // namespace tv

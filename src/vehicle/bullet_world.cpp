@@ -8,7 +8,6 @@
 #include "platform/app.h"
 #include "platform/vehicle.h"
 #include "vehicle/vehicle_math.h"
-#include "vehicle/vehicle_physics.h"
 
 namespace tv {
 
@@ -41,8 +40,6 @@ bool onACar(const Object& o) {
     return false;
 }
 
-// The world installVehiclePhysics() put in a world that has no owner for it (a tool, a test).
-std::unique_ptr<BulletWorld> g_installed;
 
 } // namespace
 
@@ -166,21 +163,20 @@ void BulletWorld::clear() {
 
 // -- BoxCollider --
 
+namespace {
+// The physics world of the collider's own game.
+PhysicsWorld* physicsOf(const Object& o) {
+    const World* w = o.world();
+    return w ? w->physics : nullptr;
+}
+} // namespace
+
 void BoxCollider::onEnable() {
-    if (PhysicsWorld* w = physicsWorld()) w->addCollider(*this);
+    if (PhysicsWorld* w = physicsOf(object())) w->addCollider(*this);
 }
 
 void BoxCollider::onDisable() {
-    if (PhysicsWorld* w = physicsWorld()) w->removeCollider(*this);
-}
-
-// -- start-up --
-
-void installVehiclePhysics() {
-    auto world = std::make_unique<BulletWorld>();
-    currentWorld().physics = world.get();
-    currentWorld().vehiclePhysics = world.get();
-    g_installed = std::move(world);   // the previous world goes after the new one is in place
+    if (PhysicsWorld* w = physicsOf(object())) w->removeCollider(*this);
 }
 
 } // namespace tv

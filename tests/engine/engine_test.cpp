@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "engine/world.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 
@@ -275,7 +276,9 @@ public:
 
 TEST_F(EngineTest, PhysicsRunsFixedStepsAndDispatchesEventsAfterEachStep) {
     FakeWorld world;
-    setPhysicsWorld(&world);
+    World game;
+    game.physics = &world;
+    CurrentWorld current(game);
     Engine e(quiet());
     e.registerScene("S", [&] {
         Object& pickup = createObject("Pickup");
@@ -295,7 +298,6 @@ TEST_F(EngineTest, PhysicsRunsFixedStepsAndDispatchesEventsAfterEachStep) {
     setTimeScale(0);
     e.runFrame(1.0f / 30);
     EXPECT_EQ(world.steps, 4);
-    setPhysicsWorld(nullptr);
 }
 
 TEST_F(EngineTest, ReparentingDuringATraversalWaitsForTheEndOfTheFrame) {

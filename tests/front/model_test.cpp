@@ -108,6 +108,8 @@ protected:
     }
 
     std::filesystem::path folder;
+    app::GameWorld world;   // the shipped configuration, the scene's engine
+    bool configLoaded = tv::testing::loadShippedConfig(world.config);
     Engine engine{[] {
         EngineOptions o;
         o.echoLog = false;
@@ -304,6 +306,7 @@ std::map<std::string, PartBounds> drawnParts(const SceneSnapshot& snapshot, cons
 // tail: inside the body's width and length, on the boot, no higher than a wing reaches; and a
 // traffic car stands on its lane, not above it.
 TEST_F(ModelTest, EveryCarsPartsAndSpoilersStandOnTheCarAtItsScale) {
+    ASSERT_TRUE(configLoaded);
     const auto cars = tv::testing::gameCars();
     ASSERT_FALSE(cars.empty());
     ModelLibrary library(contentFolder() / "models");

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/game_world.h"
 #include "net/net.h"
 #include "platform/web.h"
 
@@ -43,8 +44,8 @@ std::string repeated(const std::string& piece, int times) {
 /// A server on a loopback port that answers every connection with the current Answer.
 class HostileAnswersTest : public ::testing::Test {
 protected:
+    app::GameWorld world_;   // the requests' limits are its own
     void SetUp() override {
-        setNetLimits({});
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -60,7 +61,6 @@ protected:
         stop_ = true;
         thread_.join();
         ::close(listener_);
-        setNetLimits({});
     }
 
     void answerWith(const Answer& answer) {
@@ -213,7 +213,7 @@ TEST_F(HostileAnswersTest, EachAnswerEndsInItsOutcome) {
     };
     NetLimits limits;
     limits.totalTimeoutSeconds = 2.5;
-    setNetLimits(limits);
+    world_.net = limits;
     for (const Answer& a : answers) {
         answerWith(a);
         auto request = WebRequest::get(base_ + "/promotion.png");

@@ -11,6 +11,7 @@
 #include <httplib.h>
 #include <stb_image_write.h>
 
+#include "app/game_world.h"
 #include "net/net.h"
 #include "platform/web.h"
 
@@ -66,8 +67,8 @@ int closedPort() {
 /// An HTTP server on a random loopback port with the answers the tests ask for.
 class WebRequestTest : public ::testing::Test {
 protected:
+    app::GameWorld world_;   // the requests' limits are its own
     void SetUp() override {
-        setNetLimits({});
         server_.Get("/text", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("Show", "text/plain");
         });
@@ -118,7 +119,6 @@ protected:
     void TearDown() override {
         server_.stop();
         if (thread_.joinable()) thread_.join();
-        setNetLimits({});
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -159,7 +159,7 @@ TEST_F(WebRequestTest, FailuresWithoutAnAnswer) {
     SilentServer silent;
     NetLimits limits;
     limits.totalTimeoutSeconds = 0.3;
-    setNetLimits(limits);
+    world_.net = limits;
     struct Case { std::string url; std::string errorPart; };
     for (const auto& c : {Case{"http://127.0.0.1:" + std::to_string(closedPort()) + "/", "onnect"},
                           Case{"http://127.0.0.1:" + std::to_string(silent.port()) + "/", "timed out"},
@@ -178,7 +178,7 @@ TEST_F(WebRequestTest, FailuresWithoutAnAnswer) {
 TEST_F(WebRequestTest, AnswersOverTheBodyCapFail) {
     NetLimits limits;
     limits.maxBodyBytes = 1024 * 1024;
-    setNetLimits(limits);
+    world_.net = limits;
     for (const char* path : {"/big", "/chunked"}) {
         auto request = fetch(base() + path);
         EXPECT_EQ(request->error(), "answer larger than 1048576 bytes") << path;
@@ -209,7 +209,7 @@ TEST_F(WebRequestTest, NonPicturesAndOversizePicturesAreRefused) {
     NetLimits limits;
     limits.maxImageWidth = 32;
     limits.maxImageHeight = 16;
-    setNetLimits(limits);
+    world_.net = limits;
     struct Case { const char* path; const char* errorPart; };
     for (auto c : {Case{"/text", "not an image"}, Case{"/image/33x16", "33x16 pixels is larger than 32x16"},
                    Case{"/image/32x17", "32x17 pixels is larger than 32x16"}, Case{"/nothing-here", "HTTP 404"}}) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/game_world.h"
 #include "services/local_ad_service.h"
 
 namespace tv {
@@ -173,8 +174,9 @@ TEST_F(AdServiceTest, EverySubscriptionReceivesEachEvent) {
     EXPECT_EQ(second, 3);
 }
 
-TEST(SharedAdServiceTest, ControlFunctionsReachTheSharedService) {
-    setAdSettings({.fill = true, .loadSeconds = 0.5, .videoSeconds = 1.0});
+TEST(SharedAdServiceTest, ControlFunctionsReachTheWorldsService) {
+    app::GameWorld world;
+    world.ads.setSettings({.fill = true, .loadSeconds = 0.5, .videoSeconds = 1.0});
     int rewards = 0;
     adService().subscribeRewardedEvents([&rewards](const std::string& event, const std::string&) {
         if (event == AdService::kRewardEvent) ++rewards;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/game_world.h"
 #include "platform/services.h"
 #include "services/clock_control.h"
 #include "services/services_control.h"
@@ -20,15 +21,11 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
-        analytics().setEnabled(false);
-        setAnalyticsFolder(folder_);
+        world_.analytics.setFolder(folder_);
         setDeviceClock({2026, 12, 23, 8, 30, 0});
     }
-    void TearDown() override {
-        analytics().setEnabled(false);
-        setAnalyticsFolder({});
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    app::GameWorld world_;   // the service and the clock of this test
     std::vector<nlohmann::json> lines() {
         std::vector<nlohmann::json> out;
         std::ifstream in(folder_ / "analytics.jsonl");
@@ -68,7 +65,7 @@ TEST_F(AnalyticsTest, EverySwitchOnIsRecordedAndLinesAreAppended) {
 }
 
 TEST_F(AnalyticsTest, NoFolderWritesNothing) {
-    setAnalyticsFolder({});
+    world_.analytics.setFolder({});
     analytics().setEnabled(true);
     analytics().logEvent("lost");
     EXPECT_TRUE(std::filesystem::is_empty(folder_));

@@ -3,17 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/game_world.h"
 #include "platform/clock.h"
 #include "services/clock_control.h"
 
 namespace tv {
 namespace {
 
-/// Restores the culture that was current before the test.
+/// Each test with a world of its own: its clock and culture go with it.
 class ClockTest : public ::testing::Test {
 protected:
-    void TearDown() override { setCurrentLocale(saved_); }
-    std::string saved_ = currentLocale();
+    app::GameWorld world_;
 };
 
 LocalDateTime date(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) { return {y, m, d, hh, mm, ss}; }

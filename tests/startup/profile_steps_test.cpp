@@ -4,6 +4,7 @@
 #include <map>
 #include <variant>
 
+#include "engine/world.h"
 #include "profile/keys.h"
 #include "profile/profile_steps.h"
 #include "store/sqlite_store.h"
@@ -42,8 +43,12 @@ struct MigrationCase {
 class ProfileSteps : public ::testing::TestWithParam<MigrationCase> {
 protected:
     MapStore store;
-    void SetUp() override { tv::setActiveStore(&store); }
-    void TearDown() override { tv::setActiveStore(nullptr); }
+    tv::World world = [this] {
+        tv::World w;
+        w.store = &store;
+        return w;
+    }();
+    tv::CurrentWorld current{world};   // the steps read and write this store
 };
 
 TEST_P(ProfileSteps, ShapeTheProfileAsTheCatalogueSays) {

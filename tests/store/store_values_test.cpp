@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/world.h"
 #include "store_fixture.h"
 
 namespace tv::test {
@@ -293,13 +294,16 @@ TEST_F(StoreFile, ChangesOfFramesThatCouldNotBeWrittenAreWrittenLater) {
     sqlite3_close(reader);
 }
 
-TEST_F(StoreFile, TheActiveStoreIsTheOneInstalled) {
+TEST_F(StoreFile, TheStoreReachedIsTheCurrentWorlds) {
     auto store = openStore();
     ASSERT_TRUE(store);
-    setActiveStore(store.get());
-    tv::store().setInt("Money", 70);
-    EXPECT_EQ(store->getInt("Money"), 70);
-    setActiveStore(nullptr);
+    {
+        World world;
+        world.store = store.get();
+        CurrentWorld current(world);
+        tv::store().setInt("Money", 70);
+        EXPECT_EQ(store->getInt("Money"), 70);
+    }
     EXPECT_NE(&tv::store(), static_cast<PreferenceStore*>(store.get()));
     tv::store().setInt("Money", 3);  // kept in memory only
     EXPECT_EQ(tv::store().getInt("Money"), 3);

@@ -10,7 +10,7 @@
 #include "platform/scene.h"
 #include "platform/vehicle.h"
 #include "vehicle/vehicle_body.h"
-#include "vehicle/vehicle_physics.h"
+#include "app/game_world.h"
 
 using namespace tv;
 
@@ -43,13 +43,10 @@ protected:
         EngineOptions o;
         o.echoLog = false;
         engine = std::make_unique<Engine>(o);
-        installVehiclePhysics();
-        vehicleSettings() = VehicleSettings{};
+        world.startPhysics();
     }
-    void TearDown() override {
-        vehicleSettings() = VehicleSettings{};
-        engine.reset();
-    }
+    void TearDown() override { engine.reset(); }
+    app::GameWorld world;   // the physics and the driving settings of this test
     // Ground, the player car at the origin facing +z, and whatever else the test adds.
     void load(const std::function<void()>& extra = {}) {
         engine->registerScene("Track", [extra] {

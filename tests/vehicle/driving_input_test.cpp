@@ -12,7 +12,7 @@
 #include "platform/scene.h"
 #include "platform/vehicle.h"
 #include "startup/session_fixture.h"
-#include "vehicle/vehicle_physics.h"
+#include "app/game_world.h"
 
 using namespace tv;
 
@@ -24,6 +24,7 @@ constexpr InputOrigin kNone = InputOrigin::None, kKeys = InputOrigin::Keys, kTou
 // A player car with the dashboard's pedals and wheel, an engine of its own and the console.
 struct Dashboard {
     TempProfile profile;
+    app::GameWorld world;   // the physics and the driving settings of this dashboard
     std::unique_ptr<Engine> engine;
     std::unique_ptr<SqliteStore> store;
     std::ostringstream out;
@@ -35,8 +36,7 @@ struct Dashboard {
         EngineOptions o;
         o.echoLog = false;
         engine = std::make_unique<Engine>(o);
-        installVehiclePhysics();
-        vehicleSettings() = VehicleSettings{};
+        world.startPhysics();
         engine->registerScene("Track", [] {
             Object& car = createObject("Car");
             car.setTag("Player");
@@ -60,7 +60,6 @@ struct Dashboard {
         store = SqliteStore::open(profile.dir, error);
         console = std::make_unique<Console>(*engine, *store, out, ConsoleHooks{});
     }
-    ~Dashboard() { vehicleSettings() = VehicleSettings{}; }
     void drive(const std::string& line) {
         std::string error;
         ASSERT_TRUE(console->runLine(line, error)) << line << ": " << error;

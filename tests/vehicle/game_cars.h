@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_world.h"
 #include "config/config.h"
 #include "platform/config.h"
 #include "scenes/cars.h"
@@ -18,12 +19,19 @@ struct GameCar {
     CarHandling handling;
 };
 
-/// Every car of the shipped configuration (loaded and made the active one).
-inline std::vector<GameCar> gameCars() {
+/// The shipped configuration, validated, into a world's configuration; false when it does not load.
+inline bool loadShippedConfig(GameConfig& into) {
     std::string error;
     auto config = loadConfig(contentFolder() / "game.json", contentFolder() / "game.schema.json", {}, error);
-    if (!config) return {};
-    setActiveConfig(*config);
+    if (!config) return false;
+    into.values = std::move(*config);
+    return true;
+}
+
+/// Every car of the shipped configuration (read in a world of their own).
+inline std::vector<GameCar> gameCars() {
+    app::GameWorld world;
+    if (!loadShippedConfig(world.config)) return {};
     std::vector<GameCar> cars;
     for (int i = 0; i < scenes::carCount(); ++i) {
         const std::string at = "garage.cars[" + std::to_string(i) + "].";

@@ -12,7 +12,7 @@
 #include "platform/scene.h"
 #include "platform/vehicle.h"
 #include "scenes/props.h"
-#include "vehicle/vehicle_physics.h"
+#include "app/game_world.h"
 
 using namespace tv;
 
@@ -27,8 +27,9 @@ public:
 TEST(PropsInAScene, AKnockedConeMovesItsObjectAndStaysWhereItFell) {
     EngineOptions o;
     o.echoLog = false;
+    app::GameWorld world;
+    world.startPhysics();
     auto engine = std::make_unique<Engine>(o);
-    installVehiclePhysics();
     engine->registerScene("Track", [] {
         Object& ground = createObject("Ground");
         ground.setPosition({0, -1, 0});
@@ -63,8 +64,9 @@ TEST(PropsInAScene, AKnockedConeMovesItsObjectAndStaysWhereItFell) {
 TEST(PropsInAScene, AColliderSetUpAfterItWasAddedAndAKinematicOneFollowingItsObject) {
     EngineOptions o;
     o.echoLog = false;
+    app::GameWorld world;
+    world.startPhysics();
     auto engine = std::make_unique<Engine>(o);
-    installVehiclePhysics();
     engine->registerScene("Track", [] {
         Object& ground = createObject("Ground");
         ground.setPosition({0, -1, 0});
