@@ -8,7 +8,7 @@ windscreen, roof, rear window, boot or bed) and each section are curves through 
 rounded at every corner and sampled finely, so panels curve and edges are bevelled; nose and
 tail close in a rounded shoulder onto a flat face. The loft carries the wheel arches (cut to
 the tyre's radius, flared out over it, with a dark wheel well), the windows with their rubber
-seals, and dark shut lines where the doors, bonnet and boot meet. Lights, grille, vents,
+seals, and dark shut lines where the doors, bonnet, boot and bumpers meet. Lights, grille, vents,
 number plates, mirrors and handles are laid onto the body's surface as small moulded pieces
 (each follows the panel under it and stands out of it by its own depth): head and tail lights
 are lit lenses in dark housings under clear covers. Wheels are lathed: tyres with sidewalls
@@ -382,7 +382,7 @@ TWO_DOORS = ("coupe", "muscle", "roadster", "super", "pickup")
 # Pieces between the section knots (bottom centre, well, sill edge, rocker, waist, upper side,
 # shoulder, window base, roof rail, roof edge, top centre).
 BANDS = (1, 1, 1, 2, 2, 1, 2, 3, 3, 3)
-SHARP = (True, True, True, False, False, False, False, True, True, False, False)
+SHARP = (True, True, True, False, False, False, True, True, True, False, False)
 END_ZONE = 0.15   # the length over which nose and tail round off onto their flat faces
 END_FACE = (0.74, 0.52)   # the flat face's share of the section's width and height
 
@@ -652,6 +652,9 @@ class Car:
         self.doors = doors
         for z in doors:
             lines.append((z, "side"))
+        # The bumpers' joins with the wings, below the shoulder.
+        lines.append((self.front - 0.3, "bumper"))
+        lines.append((self.rear + 0.3, "bumper"))
         # Bonnet: behind the nose and at the scuttle below the windscreen.
         knots = self.profile_knots
         lines.append((self.front - 0.2, "top"))
@@ -695,6 +698,8 @@ class Car:
         for sz, where in self.seams:
             if abs(z - sz) < 0.005:
                 if where == "side" and 3 <= band <= 6:
+                    return "Trim"
+                if where == "bumper" and 3 <= band <= 4:
                     return "Trim"
                 if where == "top" and (band >= 8 or (band == 7 and g < 0.3)) and g < 0.3:
                     return "Trim"
@@ -889,8 +894,8 @@ class Car:
         w = height * 4.6
         self.piece(mb, "Body", view, centre, (w + 0.05, height + 0.05), 0.012,
                    rings=[(0.0, 0.15), (0.8, 0.15), (0.9, 0.5), (0.96, 1.0), (1.0, 0.6), (1.0, -0.5)], roundness=6)
-        self.piece(mb, "Trim", view, centre, (w + 0.016, height + 0.016), 0.004, roundness=8)
-        self.piece(mb, "Plate", view, centre, (w, height), 0.006, roundness=10)
+        self.piece(mb, "Trim", view, centre, (w + 0.016, height + 0.016), 0.005, roundness=8)
+        self.piece(mb, "Plate", view, centre, (w, height), 0.011, roundness=10)
 
     def mirrors(self, mb):
         z = self.cf + 0.02
