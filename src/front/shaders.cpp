@@ -192,7 +192,11 @@ void main() {
                  envRough * (fresnel * gloss + base * (sparkle * 0.12)) +
                  uLightColor * ((spec * (0.5 * vSmooth + sparkle * spec) + coatSpec * 1.2 * gloss * (1.0 - coat)) * lit) +
                  base * uLightColor * (spec * flakes * 0.4 * lit);
-    vec3 colour = under + envSharp * coatF + uLightColor * (coatSpec * 1.6 * coat * lit) + lamp;
+    // The sun in the coat: the smoother the surface (glass), the smaller and brighter its image.
+    float pinpoint = coatSpec * coatSpec;
+    pinpoint *= pinpoint;
+    float sunInCoat = mix(coatSpec * 1.6, pinpoint * 4.0, clamp((vSmooth - 0.8) * 6.0, 0.0, 1.0));
+    vec3 colour = under + envSharp * coatF + uLightColor * (sunInCoat * coat * lit) + lamp;
 #else
     // The lowest quality: no mirrored surroundings, no clear coat; metals keep some of their shine.
     vec3 colour = base * (1.0 - 0.5 * vMetal * vMetal) * (ambient + uLightColor * lit) +
