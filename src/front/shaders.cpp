@@ -39,6 +39,7 @@ layout(location = 8) in vec4 iEmission;   // w: smoothness
 layout(location = 9) in vec4 iExtra;      // metres a texture repeat covers (x, y), metallic (z), texture layer (w)
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
+uniform float uEmissionGain;   // 1 on screen; into a probe, how much brighter than white lamps are
 // Few outputs, the instance's own values flat: the software rasterizer sets up every varying of
 // every triangle on the submitting thread.
 out vec4 vWorldRim;          // world position, rim weight
@@ -73,7 +74,10 @@ void main() {
     vNormal = sign(dot(iM0.xyz, c0)) * mat3(c0, c1, c2) * aNormal;
     // Colours are given as they look on screen (sRGB); light adds up in linear values.
     vColor = vec4(toLinear(iColor.rgb), iColor.a);
-    vMaterial = iEmission;   // light given off, added as it is
+    // Light given off, added as it is; lamps and light strips (strong emission, not a faint
+    // glow) are brighter than white in an environment probe.
+    float lamp = clamp(iEmission.r + iEmission.g + iEmission.b - 1.0, 0.0, 1.0);
+    vMaterial = vec4(iEmission.rgb * mix(1.0, uEmissionGain, lamp), iEmission.w);
     vMetalLayer = iExtra.zw;
     vShadow = uLightViewProj * w;
     gl_Position = uViewProj * w;
@@ -107,7 +111,6 @@ uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform float uOutputScale;   // < 1: the linear colour scaled (a capture), not tone mapped
 uniform float uGlow;          // 1: the alpha carries the glow of lights and glints for the bloom
-uniform float uEmissionGain;  // 1 on screen; into a probe, how much brighter than white lamps are
 #if REFLECTIONS
 precision highp samplerCube;
 uniform samplerCube uEnvProbe;   // the surroundings, each mip level blurrier
@@ -157,8 +160,6 @@ void main() {
     spec *= spec;
     spec *= spec;
     float lit = shadow * ndl;
-    // Lamps and light strips (strong emission; not a faint glow) are brighter than white in a probe.
-    vec3 lamp = vEmission * mix(1.0, uEmissionGain, clamp(vEmission.r + vEmission.g + vEmission.b - 1.0, 0.0, 1.0));
 #if REFLECTIONS
     float coatSpec = spec * spec;
     coatSpec *= coatSpec;
@@ -196,11 +197,11 @@ void main() {
     float pinpoint = coatSpec * coatSpec;
     pinpoint *= pinpoint;
     float sunInCoat = mix(coatSpec * 1.6, pinpoint * 4.0, clamp((vSmooth - 0.8) * 6.0, 0.0, 1.0));
-    vec3 colour = under + envSharp * coatF + uLightColor * (sunInCoat * coat * lit) + lamp;
+    vec3 colour = under + envSharp * coatF + uLightColor * (sunInCoat * coat * lit) + vEmission;
 #else
     // The lowest quality: no mirrored surroundings, no clear coat; metals keep some of their shine.
     vec3 colour = base * (1.0 - 0.5 * vMetal * vMetal) * (ambient + uLightColor * lit) +
-                  uLightColor * (spec * 0.6 * vSmooth * lit) + lamp;
+                  uLightColor * (spec * 0.6 * vSmooth * lit) + vEmission;
 #endif
     // Haze: far things fade into the horizon's colour.
     float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
