@@ -68,6 +68,8 @@ void EnvProbePass::ensureSize(int size) {
     if (size == size_) return;
     size_ = size;
     fresh_ = false;
+    nextFace_ = 6;
+    waitFrames_ = 1;
     glDeleteFramebuffers(1, &fbo_);
     glDeleteRenderbuffers(1, &depth_);
     glDeleteTextures(1, &cube_);
@@ -85,7 +87,8 @@ void EnvProbePass::ensureSize(int size) {
         for (int face = 0; face < 6; ++face)
             glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), level, GL_RGB10_A2, std::max(size >> level, 1),
                          std::max(size >> level, 1), 0, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, nullptr);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // One level a look-up: the level follows a material's roughness, the same all over a shape.
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -111,10 +114,18 @@ void EnvProbePass::update(const SceneSnapshot& scene, const LitFrame& frame, int
     const Vec3 place = probePlace(scene, frame.view->position);
     int first = 0, end = 0;
     if (!fresh_) {
-        // A new scene: every face now, so that its first frame already mirrors it.
-        takingAt_ = place;
-        first = 0;
-        end = 6;
+        // A new scene: a face a frame from its second frame on (its first frame, which reads the
+        // scene's models and textures, is left alone), the probe in use once all six are drawn.
+        if (waitFrames_ > 0) {
+            --waitFrames_;
+            return;
+        }
+        if (nextFace_ >= 6) {
+            nextFace_ = 0;
+            takingAt_ = place;
+        }
+        first = nextFace_;
+        end = nextFace_ + 1;
     } else if (nextFace_ < 6) {
         first = nextFace_;
         end = nextFace_ + 1;

@@ -1,6 +1,6 @@
 // The environment probe: a cube map of the scene round the player's car (the cars themselves
-// left out), drawn through the lit pass when a scene starts and, at the higher quality, again
-// once the car has gone far from where it was taken, a face a frame. Its mip levels, each
+// left out), drawn through the lit pass a face a frame when a scene starts and, at the higher
+// quality, again once the car has gone far from where it was taken. Its mip levels, each
 // blurrier, are what rough and smooth surfaces mirror.
 #pragma once
 #include "front/gl.h"
@@ -30,7 +30,11 @@ public:
     EnvProbePass& operator=(const EnvProbePass&) = delete;
     ~EnvProbePass();
     /// The next update takes the probe afresh (a new scene).
-    void newScene() { fresh_ = false; }
+    void newScene() {
+        fresh_ = false;
+        nextFace_ = 6;
+        waitFrames_ = 1;
+    }
     /// Draws the faces due this frame through lit (frame: the screen's, whose sun, sky and haze
     /// the capture shares), then binds the framebuffer that was bound again.
     void update(const SceneSnapshot& scene, const LitFrame& frame, int qualityLevel, LitPass& lit, SceneMeshes& meshes);
@@ -46,7 +50,8 @@ private:
     int size_ = 0;
     float levels_ = 0.0f;
     bool fresh_ = false;      // taken whole for this scene
-    int nextFace_ = 6;        // the face a refresh draws next (6: none due)
+    int nextFace_ = 6;        // the face drawn next (6: none due)
+    int waitFrames_ = 1;      // frames of a new scene before its first face is drawn
     Vec3 takenAt_, takingAt_;
     long facesDrawn_ = 0;
     std::vector<DrawItem> items_;

@@ -177,11 +177,11 @@ void main() {
     float bareMetal = vMetal * (1.0 - coat);
     vec3 f0 = mix(vec3(0.04), base, bareMetal);
     vec3 fresnel = f0 + (1.0 - f0) * grazing;
-    // What stands round the car, from the probe: blurred by the surface's roughness (its mip
-    // levels are ever blurrier), and through the clear coat the sharpest level. Shade dims it.
+    // What stands round the car, from the probe, one look-up: blurred by the surface's roughness
+    // (its mip levels are ever blurrier); under a clear coat, whose mirror dominates, its
+    // sharpest level. Shade dims it.
     float shade = 0.55 + 0.45 * shadow;
-    vec3 envRough = textureLod(uEnvProbe, r, (1.0 - vSmooth) * uEnvLevels).rgb * (uEnvScale * shade);
-    vec3 envSharp = textureLod(uEnvProbe, r, 0.0).rgb * (uEnvScale * shade);
+    vec3 env = textureLod(uEnvProbe, r, (1.0 - vSmooth) * (1.0 - coat) * uEnvLevels).rgb * (uEnvScale * shade);
     // Metallic paint (a paint part metal): flakes a few millimetres across that widen the
     // highlight in the paint's colour, some of them glinting at their own tilt.
     float flakes = clamp(vMetal * (1.0 - vMetal) * 4.0, 0.0, 1.0) * coat;
@@ -190,14 +190,14 @@ void main() {
     float glint = fract((cell.x + cell.y) * cell.z);
     float sparkle = flakes * max(glint - 0.8, 0.0) * 5.0;
     vec3 under = base * (1.0 - 0.9 * bareMetal * bareMetal) * (ambient + uLightColor * lit) +
-                 envRough * (fresnel * gloss + base * (sparkle * 0.12)) +
+                 env * (fresnel * gloss + base * (sparkle * 0.12)) +
                  uLightColor * ((spec * (0.5 * vSmooth + sparkle * spec) + coatSpec * 1.2 * gloss * (1.0 - coat)) * lit) +
                  base * uLightColor * (spec * flakes * 0.4 * lit);
     // The sun in the coat: the smoother the surface (glass), the smaller and brighter its image.
     float pinpoint = coatSpec * coatSpec;
     pinpoint *= pinpoint;
     float sunInCoat = mix(coatSpec * 1.6, pinpoint * 4.0, clamp((vSmooth - 0.8) * 6.0, 0.0, 1.0));
-    vec3 colour = under + envSharp * coatF + uLightColor * (sunInCoat * coat * lit) + vEmission;
+    vec3 colour = under + env * coatF + uLightColor * (sunInCoat * coat * lit) + vEmission;
 #else
     // The lowest quality: no mirrored surroundings, no clear coat; metals keep some of their shine.
     vec3 colour = base * (1.0 - 0.5 * vMetal * vMetal) * (ambient + uLightColor * lit) +

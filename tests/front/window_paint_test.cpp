@@ -77,8 +77,8 @@ protected:
         const fs::path folder = work / button;
         fs::create_directories(folder);
         const std::string script = "set store LastGiftDateTime \"December 23, 2026\"\nframes 10\nclick Button_Settings\nclick " +
-                                   button + "\nkey Escape\nframes 2\nview probe\nclick Button_Drive\nclick Button_TrafficMode\n"
-                                   "click Button_City\nframes 4\nexpect scene \"City With Traffic\"\nview probe\n"
+                                   button + "\nkey Escape\nframes 10\nview probe\nclick Button_Drive\nclick Button_TrafficMode\n"
+                                   "click Button_City\nframes 12\nexpect scene \"City With Traffic\"\nview probe\n"
                                    "drive throttle 0.8\nwait 12\nview probe\nquit\n";
         ProbeFigures f;
         if (tv::testing::runWindowScript(folder, script) != 0) return f;
