@@ -5,6 +5,8 @@
 # checks against this table every layer's link line, every symbol its archive needs from
 # another layer's archive, and every #include "folder/file.h" below src/.
 #
+#   host      what the game needs of the system it runs on: the desktop's or a browser page's
+#             (run loop, addresses, display, GL attributes, storage, device), one file a build
 #   engine    the engine and the platform/ headers game code calls
 #   store     the preference store on SQLite
 #   config    game.json and the content folder
@@ -16,10 +18,10 @@
 #   ui        the interface's layout without drawing (used headless by the console), with the
 #             dashboard controls of the vehicle package it places
 #   console   the automation console
-#   window    the window: SDL2 + OpenGL, drawing, audio out, input
-#   host      the browser page that runs the window
+#   window    the window: SDL2 + OpenGL, drawing, audio out, input, the windowed run
 set(TORVALINE_LAYERS
-  "engine (engine|platform)/.*"
+  "host host/.*"
+  "engine (engine|platform)/.* host"
   "store store/.* engine"
   "config config/.* engine"
   "services (services|net)/.* engine"
@@ -30,18 +32,12 @@ set(TORVALINE_LAYERS
   "ui ui/.* engine config vehicle"
   "console console/.* engine store services vehicle ui"
   "window front/.* console sound ui config store services vehicle engine"
-  "host web/.* window"
 )
 
 # Includes the layers' rule does not hold yet, each with why (file -> included header).
 set(TORVALINE_LAYER_EXCEPTIONS
   # The platform header of the traffic package names the package's own simulation types.
   "platform/traffic.h -> traffic/traffic_sim.h"
-  # The window's "turn your phone" sentence is picked by the game's language table.
-  "front/device_input.cpp -> profile/language.h"
-  # The browser's run loop is called from the window's run; one host seam for both run loops
-  # is a redesign of its own.
-  "front/window.cpp -> web/page.h"
 )
 
 # A row of the table: name, pattern, then the layers it uses, split by spaces.

@@ -16,8 +16,8 @@
 #include "app/session.h"
 #include "console/console.h"
 #include "engine/engine.h"
-#include "ui/display.h"
 #include "front/window.h"
+#include "host/host.h"
 #include "sound/recording.h"
 #include "store/sqlite_store.h"
 
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     o.profileFolder = profile;
     o.configFile = configFile;
 
-    if (!o.headless && !tv::displayAvailable()) {
+    if (!o.headless && !tv::host::displayAvailable()) {
         std::fprintf(stderr,
                      "torvaline: no display found. To play without a window run\n"
                      "  torvaline --headless --script FILE   (or --script - to type console commands)\n");

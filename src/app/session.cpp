@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "app/game_world.h"
+#include "host/host.h"
 #include "platform/config.h"
 #include "platform/store.h"
 #include "profile/keys.h"
+#include "profile/language.h"
 #include "scenes/scenes.h"
 #include "services/services_control.h"
 
@@ -48,7 +50,11 @@ public:
     bool firstPlayDone() const override { return tv::store().getInt(keys::FirstPlay) == 1; }
     int fullScreenWidth() const override { return tv::store().getInt(keys::ScreenWidth); }
     int fullScreenHeight() const override { return tv::store().getInt(keys::ScreenHeight); }
-    std::string language() const override { return tv::store().getString(keys::Language); }
+    std::string turnYourPhoneSentence() const override {
+        return std::string(profile::byLanguage<std::string_view>(profile::storedLanguage(), "Oynamak için telefonunu yan çevir.",
+                                                                 "Dreh dein Handy quer, um zu spielen.",
+                                                                 "Turn your phone sideways to play."));
+    }
 };
 
 } // namespace
@@ -91,7 +97,9 @@ std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::st
     tv::Engine& engine = world.startEngine(eo);
 
     std::filesystem::path folder = o.profileFolder.empty() ? defaultProfileFolder() : o.profileFolder;
-    auto store = tv::SqliteStore::open(folder, error);
+    tv::SqliteStoreSettings storeSettings;
+    storeSettings.writeAheadLog = tv::host::storage().writeAheadLog;   // what the host's file system keeps
+    auto store = tv::SqliteStore::open(folder, error, storeSettings);
     if (!store) return nullptr;
     world.useStore(std::move(store));
     world.world.profileFolder = folder;

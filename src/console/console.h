@@ -59,6 +59,8 @@ public:
     /// that frame is not yet due (a command at the game's pace); false once the script is over.
     bool step();
     int scriptResult() const { return result_; }   ///< after the last step(): 0, or 1 for a failed line
+    /// When the next step() has work: a past time, or the wall-clock time a command at the game's pace waits for.
+    std::chrono::steady_clock::time_point nextStepDue() const { return task_ ? task_->notBefore : std::chrono::steady_clock::time_point{}; }
     bool quitRequested() const { return quit_; }
     /// The longest script line read, in bytes; a longer line fails the script.
     static constexpr size_t kMaxLineLength = 64 * 1024;

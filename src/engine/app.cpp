@@ -1,22 +1,11 @@
 // Application settings, the screen, external addresses and the diagnostic log.
-#ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 #include "engine/engine.h"
+#include "host/host.h"
 #include "platform/app.h"
 #include "platform/audio.h"
-
-#ifndef __EMSCRIPTEN__
-extern char** environ;
-#endif
 
 namespace tv {
 
@@ -56,24 +45,10 @@ bool openAddress(std::string_view url) {
         e.addLog("open address: " + std::string(url));
         return true;
     }
-    std::string arg(url);
-#ifdef __EMSCRIPTEN__
-    // The browser has no programs to start: a new tab, which gets no handle back to the game's page.
-    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, arg.c_str());
-    return true;
-#else
-    // The desktop's opener, started directly (no shell sees the address).
-    char prog[] = "xdg-open";
-    char* argv[] = {prog, arg.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) {
-        e.addLog("app: could not start xdg-open for " + arg);
-        return false;
-    }
-    // Reap it off the main thread, so the frame never waits and no zombie is left behind.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-    return true;
-#endif
+    std::string error;
+    if (host::openAddress(std::string(url), error)) return true;
+    e.addLog("app: " + error);
+    return false;
 }
 
 const std::string& systemLanguage() { return Engine::current().options().systemLanguage; }

@@ -16,7 +16,7 @@ public:
     virtual bool firstPlayDone() const = 0;             ///< the player has driven at least once
     virtual int fullScreenWidth() const = 0;            ///< the full screen size the game recorded, 0 none
     virtual int fullScreenHeight() const = 0;
-    virtual std::string language() const = 0;           ///< the code of the language the texts are in
+    virtual std::string turnYourPhoneSentence() const = 0;   ///< shown instead of the game while the screen stands upright
 };
 
 } // namespace tv

@@ -4,39 +4,26 @@
 
 #include <cstring>
 
+#include "host/host.h"
+
 namespace tv::front {
 
 void requestGlContext() {
-    if constexpr (kGlEs) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    } else {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    }
+    const host::GlAttributes a = host::glAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, a.doubleBuffer ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depthBits);
 }
 
 bool glContextSufficient(std::string& error) {
-#ifdef __EMSCRIPTEN__
-    // The page only starts the game where WebGL 2 is there, and SDL made an ES 3.0 context.
-    (void)error;
-    return true;
-#else
-    if (epoxy_gl_version() >= 33) return true;
-    error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-            std::to_string(epoxy_gl_version() % 10);
+    const host::GlAttributes a = host::glAttributes();
+    const int version = glContextVersion();
+    if (version >= a.major * 10 + a.minor) return true;
+    error = (a.es ? "OpenGL ES " : "OpenGL ") + std::to_string(a.major) + "." + std::to_string(a.minor) +
+            " is needed, the driver offers " + std::to_string(version / 10) + "." + std::to_string(version % 10);
     return false;
-#endif
-}
-
-bool hasGlCopyImage() {
-#ifdef __EMSCRIPTEN__
-    return false;   // not in ES 3.0
-#else
-    return epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
-#endif
 }
 
 std::string glslForContext(const char* source) {

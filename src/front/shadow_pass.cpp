@@ -175,12 +175,7 @@ Mat4 ShadowPass::draw(const SceneSnapshot& scene, const ViewPose& view, const st
 // Copies a rectangle of texels of the still map into the map the scene is lit with.
 void ShadowPass::copyRect(int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
-#ifndef __EMSCRIPTEN__
-    if (hasGlCopyImage()) {
-        glCopyImageSubData(stillTex_, GL_TEXTURE_2D, 0, x, y, 0, shadowTex_, GL_TEXTURE_2D, 0, x, y, 0, w, h, 1);
-        return;
-    }
-#endif
+    if (glCopyTexels(stillTex_, shadowTex_, x, y, w, h)) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
     glBlitFramebuffer(x, y, x + w, y + h, x, y, x + w, y + h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);

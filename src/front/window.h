@@ -3,8 +3,6 @@
 #include <iosfwd>
 #include <string>
 
-#include "ui/display.h"
-
 namespace tv {
 
 class Engine;
@@ -18,8 +16,9 @@ struct WindowRun {
     std::string title = "Torvaline";
 };
 
-/// Opens the window and runs frames until the game quits (or the script ends).
-/// Returns the process exit code; prints one line and returns 2 when no window can be opened.
+/// Opens the window and runs frames on the host's loop until the game quits (or the script
+/// ends, where the host ends a run with its script). Returns the process exit code; prints one
+/// line and returns 2 when no window can be opened. In a browser page it does not return.
 int runWindowed(WindowRun& run);
 
 } // namespace tv

@@ -20,6 +20,7 @@
 #include "front/collision_feedback.h"
 #include "front/device_input.h"
 #include "front/input_map.h"
+#include "host/host.h"
 #include "platform/scene.h"
 #include "platform/vehicle.h"
 
@@ -73,8 +74,6 @@ bool WindowSession::openWindow(const WindowOptions& options, std::string& error)
         for (int i = 0; i < SDL_NumSensors() && !accelerometer_; ++i)
             if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer_ = SDL_SensorOpen(i);
     requestGlContext();
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -148,13 +147,13 @@ void WindowSession::frame() {
         if (engine_.graphics.neverSleep) SDL_DisableScreenSaver();
         else SDL_EnableScreenSaver();
     }
-#ifndef __EMSCRIPTEN__   // the browser calls each frame at its display's refresh
-    const int interval = engine_.graphics.vSyncCount > 0 ? 1 : 0;
-    if (interval != swapInterval_) {
-        SDL_GL_SetSwapInterval(interval);
-        swapInterval_ = interval;
+    if (!host::traits().displayPaces) {   // a page's display calls each frame at its refresh
+        const int interval = engine_.graphics.vSyncCount > 0 ? 1 : 0;
+        if (interval != swapInterval_) {
+            SDL_GL_SetSwapInterval(interval);
+            swapInterval_ = interval;
+        }
     }
-#endif
     drawSeconds_ = 0;
     const std::string sceneBefore = engine_.sceneName();
     engine_.runFrame(dt);
@@ -367,7 +366,7 @@ void WindowSession::applyScreenRequests() {
     budget_.setFloor(renderScaleFor(0.5f, windowHeight_));
     renderScale_ = adapting() ? std::min(asked, budget_.share()) : asked;
     sized(renderScale_, renderWidth_, renderHeight_);
-    const Insets safe = deviceState().safe;
+    const Insets safe = device_.state().safe;
     // Insets that would leave less than half of a side are a fault of the report: ignored.
     const bool sane = safe.left + safe.right < static_cast<float>(windowWidth_) * 0.5f &&
                       safe.top + safe.bottom < static_cast<float>(windowHeight_) * 0.5f;
@@ -513,9 +512,9 @@ void WindowSession::tilt() {
         // screen's own down, is how far the device is turned like a wheel.
         float g[3] = {0, 0, 0};
         if (SDL_SensorGetData(accelerometer_, g, 3) == 0 && (g[0] != 0.0f || g[1] != 0.0f))
-            setDeviceTilt(std::atan2(g[1], std::fabs(g[0])) * 57.29578f, true);
+            device_.setTilt(std::atan2(g[1], std::fabs(g[0])) * 57.29578f, true);
     }
-    const DeviceState d = deviceState();
+    const DeviceState& d = device_.state();
     engine_.tilt = d.tiltAvailable ? steeringFromTilt(d.tiltDegrees) : 0.0f;
 }
 
@@ -566,7 +565,7 @@ void WindowSession::draw(bool advance) {
         // An upright screen shows one sentence instead of the game, which plays on (sound too).
         if (advance) followSound();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        ui_->message(std::string(turnYourPhoneSentence(engine_.windowProfile ? engine_.windowProfile->language() : std::string())), windowWidth_, windowHeight_);
+        ui_->message(engine_.windowProfile ? engine_.windowProfile->turnYourPhoneSentence() : std::string(), windowWidth_, windowHeight_);
         if (advance) drawSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count();
         return;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "front/camera_rig.h"
+#include "front/device_input.h"
 #include "front/effects.h"
 #include "front/frame_budget.h"
 #include "ui/font.h"
@@ -88,6 +89,7 @@ public:
     const Effects& effects() const { return effects_; }            ///< the particles and skid marks of the scene
     void setSkidMarksShown(bool on) { showSkidMarks_ = on; }       ///< off: drawn without them (comparisons)
     const ViewPose& view() const { return view_; }                 ///< the last drawn view
+    DeviceInput& device() { return device_; }                      ///< the device's tilt and safe area, as reported
 
 private:
     bool openWindow(const WindowOptions& options, std::string& error);
@@ -132,6 +134,7 @@ private:
     float renderScale_ = 1.0f;
     UiScale uiFrame_;
     SDL_Sensor* accelerometer_ = nullptr;
+    DeviceInput device_;
     int swapInterval_ = -1;
     bool closeRequested_ = false;
     bool first_ = true;

@@ -16,10 +16,11 @@
 // time, or the quit flush. So a kill loses at most the last second of deferred keys and
 // nothing else, and a frame's changes never reach the file in parts.
 //
-// On the desktop the file is in WAL mode (synchronous=NORMAL) with locking_mode=EXCLUSIVE:
+// On a local disk (the default settings) the file is in WAL mode (synchronous=NORMAL) with
+// locking_mode=EXCLUSIVE:
 // the folder lock below already keeps other programs out, so the connection takes its file
 // lock once and keeps it, a commit costs no locking calls and the write-ahead log needs no
-// shared-memory file. In the browser the profile folder is copied file by file into the
+// shared-memory file. In the browser (writeAheadLog false) the profile folder is copied file by file into the
 // browser's storage after writes, each changed file whole: there the file keeps a rollback
 // journal (journal_mode=DELETE), which is gone again after each commit, so only profile.db
 // itself (a few pages) changes, not a log that grows to megabytes. At a clean quit the WAL is
@@ -74,13 +75,6 @@ constexpr const char* kSideSuffixes[] = {"-wal", "-shm", "-journal"};
 /// the changes stay pending and the next frame tries again.
 constexpr int kCommitBusyMillis = 10;
 
-#ifdef __EMSCRIPTEN__
-constexpr const char* kJournalMode = "PRAGMA journal_mode=DELETE";
-constexpr const char* kJournalModeName = "delete";
-#else
-constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL";
-constexpr const char* kJournalModeName = "wal";
-#endif
 
 /// Frame time is summed in floats: a wait this much short of the mark counts as reached.
 constexpr double kWaitSlack = 1e-6;
@@ -251,6 +245,7 @@ std::string inQuotes(std::string_view text) {
 // ---------------------------------------------------------------------------------------
 
 struct SqliteStore::Impl {
+    SqliteStoreSettings settings;
     fs::path file;
     fs::path lastGood;
     ValueTable values;
@@ -315,16 +310,16 @@ SqliteStore::Impl::Attempt SqliteStore::Impl::openFile() {
     std::string error, text;
     int code = db.open(file, false, error);
     if (code != SQLITE_OK) return fail(code, error);
-#ifndef __EMSCRIPTEN__
     // Before the first read, so that the write-ahead log never uses a shared-memory file.
-    if ((code = db.queryText("PRAGMA locking_mode=EXCLUSIVE", text, error)) != SQLITE_OK) return fail(code, error);
-#endif
+    if (settings.writeAheadLog && (code = db.queryText("PRAGMA locking_mode=EXCLUSIVE", text, error)) != SQLITE_OK)
+        return fail(code, error);
     // SQLite falls back to reading a file it may not write; a profile must take the changes.
     if (sqlite3_db_readonly(db.get(), "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
     if (!db.checkIntegrity(false, error, code)) return fail(code, error);
 
-    if ((code = db.queryText(kJournalMode, text, error)) != SQLITE_OK) return fail(code, error);
-    if (text != kJournalModeName) return fail(SQLITE_CANTOPEN, "the journal mode cannot be set up");
+    const char* journalMode = settings.writeAheadLog ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE";
+    if ((code = db.queryText(journalMode, text, error)) != SQLITE_OK) return fail(code, error);
+    if (text != (settings.writeAheadLog ? "wal" : "delete")) return fail(SQLITE_CANTOPEN, "the journal mode cannot be set up");
     if ((code = db.exec("PRAGMA synchronous=NORMAL;"
                         "CREATE TABLE IF NOT EXISTS prefs ("
                         " key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID;",
@@ -485,7 +480,7 @@ SqliteStore::Impl::Recovery SqliteStore::Impl::recover(std::string& story, const
     return result;
 }
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& folder, std::string& error) {
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& folder, std::string& error, SqliteStoreSettings settings) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) {
@@ -496,6 +491,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& folder, std::stri
 
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     Impl& impl = *store->impl_;
+    impl.settings = settings;
     impl.file = folder / kFileName;
     impl.lastGood = folder / kLastGoodName;
 

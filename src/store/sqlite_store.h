@@ -22,6 +22,13 @@ struct StoreEntry {
     StoredValue value;
 };
 
+/// How the database keeps its changes on the folder's file system.
+struct SqliteStoreSettings {
+    /// A write-ahead log with the file locked for the connection (a local disk); false: a
+    /// rollback journal, gone again after each commit (a folder copied file by file, a page's).
+    bool writeAheadLog = true;
+};
+
 class SqliteStore final : public PreferenceStore {
 public:
     /// Opens (or creates) profile.db in the folder and locks the folder while the store lives.
@@ -30,7 +37,8 @@ public:
     /// profile starts, and one log line says what happened. Returns nullptr, changing no file,
     /// when the disk is full, on an I/O error, when the profile or its folder cannot be written
     /// or another program uses the folder (error then holds a sentence naming it and why).
-    static std::unique_ptr<SqliteStore> open(const std::filesystem::path& folder, std::string& error);
+    static std::unique_ptr<SqliteStore> open(const std::filesystem::path& folder, std::string& error,
+                                             SqliteStoreSettings settings = {});
     ~SqliteStore() override;
 
     int getInt(std::string_view key) const override;

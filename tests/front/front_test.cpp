@@ -554,22 +554,19 @@ TEST(Input, TiltSteersFromItsReportAndNothingElse) {
     const std::pair<float, float> steer[] = {{0.0f, 0.0f},   {1.0f, 0.0f},    {-1.5f, 0.0f}, {15.75f, 0.5f},
                                              {-15.75f, -0.5f}, {30.0f, 1.0f}, {-80.0f, -1.0f}, {NAN, 0.0f}};
     for (auto [degrees, want] : steer) EXPECT_NEAR(steeringFromTilt(degrees), want, 1e-5f) << degrees;
-    setDeviceTilt(20.0f, true);
-    EXPECT_TRUE(deviceState().tiltAvailable);
-    EXPECT_EQ(deviceState().tiltDegrees, 20.0f);
-    setDeviceTilt(20.0f, false);
-    EXPECT_EQ(deviceState().tiltDegrees, 0.0f);
-    setDeviceTilt(INFINITY, true);
-    EXPECT_EQ(deviceState().tiltDegrees, 0.0f);
-    setDeviceTilt(0.0f, false);
-    setSafeAreaInsets(-5, NAN, 40, 12);
-    EXPECT_EQ(deviceState().safe.left, 0.0f);
-    EXPECT_EQ(deviceState().safe.top, 0.0f);
-    EXPECT_EQ(deviceState().safe.right, 40.0f);
-    setSafeAreaInsets(0, 0, 0, 0);
-    EXPECT_EQ(turnYourPhoneSentence("ALM"), "Dreh dein Handy quer, um zu spielen.");
-    EXPECT_EQ(turnYourPhoneSentence("TR"), "Oynamak için telefonunu yan çevir.");
-    EXPECT_EQ(turnYourPhoneSentence("FR"), "Turn your phone sideways to play.");
+    DeviceInput device;
+    device.setTilt(20.0f, true);
+    EXPECT_TRUE(device.state().tiltAvailable);
+    EXPECT_EQ(device.state().tiltDegrees, 20.0f);
+    device.setTilt(20.0f, false);
+    EXPECT_EQ(device.state().tiltDegrees, 0.0f);
+    device.setTilt(INFINITY, true);
+    EXPECT_EQ(device.state().tiltDegrees, 0.0f);
+    device.setSafeArea(-5, NAN, 40, 12);
+    EXPECT_EQ(device.state().safe.left, 0.0f);
+    EXPECT_EQ(device.state().safe.top, 0.0f);
+    EXPECT_EQ(device.state().safe.right, 40.0f);
+    EXPECT_EQ(device.state().safe.bottom, 12.0f);
 }
 
 TEST(Input, KeysAndPadsMapToTheGamesInput) {

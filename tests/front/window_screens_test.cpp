@@ -249,8 +249,8 @@ TEST(WindowDevice, TiltSteersAndTheSafeAreaHoldsTheControls) {
                                              "click Button_DriftArena\nframes 20\nexpect scene DriftArena\n"),
               0)
         << game.err.str();
-    front::setDeviceTilt(-15.75f, true);
-    front::setSafeAreaInsets(0, 0, 90, 0);
+    game.window->device().setTilt(-15.75f, true);
+    game.window->device().setSafeArea(0, 0, 90, 0);
     game.window->frame();
     const DrivingInput& in = game.session->engine().drivingInput();
     EXPECT_NEAR(in.value.steer, -0.5f, 1e-4f);
@@ -259,8 +259,8 @@ TEST(WindowDevice, TiltSteersAndTheSafeAreaHoldsTheControls) {
     game.out.str("");
     ASSERT_EQ(game.run("print rect Pedal_Gas\n"), 0) << game.err.str();
     EXPECT_EQ(game.out.str(), "1420 480 130 210\n");
-    front::setDeviceTilt(0.0f, false);   // a device that cannot tell: no steering from it
-    front::setSafeAreaInsets(0, 0, 0, 0);
+    game.window->device().setTilt(0.0f, false);   // a device that cannot tell: no steering from it
+    game.window->device().setSafeArea(0, 0, 0, 0);
     game.window->frame();
     EXPECT_EQ(in.value.steer, 0.0f);
 }

@@ -2,6 +2,8 @@
 // first run and migration, the music that lives on, and analytics switched on.
 #include <fstream>
 
+#include "engine/window_profile.h"
+
 #include "startup/startup.h"
 #include "platform/audio.h"
 #include "platform/scene.h"
@@ -15,6 +17,7 @@ struct LanguageCase {
     const char* stored;     // nullptr: no "Language" key
     const char* expectedCode;
     const char* expectedCaption;
+    const char* expectedUpright;   // the sentence the window is handed for an upright screen
 };
 
 class LoadingLanguage : public ::testing::TestWithParam<LanguageCase> {};
@@ -30,14 +33,16 @@ TEST_P(LoadingLanguage, PicksTheCodeOfAFreshProfileAndCaptionsTheLoadingText) {
     tv::Object* caption = session->engine().findAnyByName("Text_Loading");
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->getComponent<tv::Text>()->text, c.expectedCaption);
+    ASSERT_NE(session->engine().windowProfile, nullptr);
+    EXPECT_EQ(session->engine().windowProfile->turnYourPhoneSentence(), c.expectedUpright);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadingLanguage,
-                         ::testing::Values(LanguageCase{"Turkish", nullptr, "TR", "Yükleniyor..."},
-                                           LanguageCase{"German", nullptr, "ALM", "Laden..."},
-                                           LanguageCase{"French", nullptr, "ENG", "Loading..."},
-                                           LanguageCase{"Turkish", "ALM", "ALM", "Laden..."},
-                                           LanguageCase{"English", "FR", "FR", "Loading..."}),
+                         ::testing::Values(LanguageCase{"Turkish", nullptr, "TR", "Yükleniyor...", "Oynamak için telefonunu yan çevir."},
+                                           LanguageCase{"German", nullptr, "ALM", "Laden...", "Dreh dein Handy quer, um zu spielen."},
+                                           LanguageCase{"French", nullptr, "ENG", "Loading...", "Turn your phone sideways to play."},
+                                           LanguageCase{"Turkish", "ALM", "ALM", "Laden...", "Dreh dein Handy quer, um zu spielen."},
+                                           LanguageCase{"English", "FR", "FR", "Loading...", "Turn your phone sideways to play."}),
                          [](const auto& info) {
                              return std::string(info.param.systemLanguage) + "_" + (info.param.stored ? info.param.stored : "none");
                          });

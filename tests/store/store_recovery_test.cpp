@@ -186,6 +186,33 @@ TEST_F(StoreRecovery, QuitFlushEmptiesTheWriteAheadLog) {
     EXPECT_EQ(fs::file_size(folder / "profile.db-wal"), 0u);
 }
 
+// The journal the host's file system asks for: a write-ahead log on a local disk, a rollback
+// journal that is gone again after each commit where the folder is copied file by file (a
+// page's); neither needs a shared-memory file, and a profile written either way opens either way.
+TEST_F(StoreRecovery, KeepsTheJournalItsSettingsAskForAndOpensEitherWay) {
+    for (bool wal : {true, false}) {
+        SCOPED_TRACE(wal ? "write-ahead log" : "rollback journal");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::string error;
+        {
+            auto store = SqliteStore::open(folder, error, SqliteStoreSettings{wal});
+            ASSERT_TRUE(store) << error;
+            store->setInt("Money", 7);
+            store->commitFrame();
+            EXPECT_EQ(fs::exists(folder / "profile.db-wal"), wal);
+            EXPECT_FALSE(fs::exists(folder / "profile.db-journal"));
+            EXPECT_FALSE(fs::exists(folder / "profile.db-shm"));
+            store->setString("Language", "ALM");
+            store->flushAtQuit();
+        }
+        auto again = SqliteStore::open(folder, error, SqliteStoreSettings{!wal});
+        ASSERT_TRUE(again) << error;
+        EXPECT_EQ(again->getInt("Money"), 7);
+        EXPECT_EQ(again->getString("Language"), "ALM");
+    }
+}
+
 TEST_F(StoreRecovery, AProfileHeldByAnotherProgramIsNotTakenForDamage) {
     openStore().reset();
     sqlite3* other = nullptr;
