@@ -94,10 +94,7 @@ void EnvProbePass::ensureSize(int size) {
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-#ifndef __EMSCRIPTEN__
-    // Filtering across the faces' seams (always so in OpenGL ES 3).
-    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
-#endif
+    glSeamlessCubeMaps();   // filtering across the faces' seams
     glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size, size);

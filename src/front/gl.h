@@ -23,6 +23,8 @@ inline bool hasGlCopyImage() { return false; }   // not in ES 3.0
 /// Copies a rectangle of level 0 between two 2D textures of the same format when the context
 /// can (hasGlCopyImage); false, copying nothing, when it cannot.
 inline bool glCopyTexels(GLuint, GLuint, int, int, int, int) { return false; }
+/// Cube maps filtered across their faces' seams (always so in OpenGL ES 3).
+inline void glSeamlessCubeMaps() {}
 #else
 inline constexpr bool kGlEs = false;
 inline int glContextVersion() { return epoxy_gl_version(); }
@@ -32,6 +34,7 @@ inline bool glCopyTexels(GLuint from, GLuint to, int x, int y, int w, int h) {
     glCopyImageSubData(from, GL_TEXTURE_2D, 0, x, y, 0, to, GL_TEXTURE_2D, 0, x, y, 0, w, h, 1);
     return true;
 }
+inline void glSeamlessCubeMaps() { glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS); }
 #endif
 
 /// Asks SDL for the host's context (host::glAttributes); call before the window is made.
