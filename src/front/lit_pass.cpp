@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "config/config.h"
+#include "front/cloud_texture.h"
 #include "front/mip_levels.h"
 #include "front/env_probe_pass.h"
 #include "front/shaders.h"
@@ -32,6 +33,7 @@ LitPass::~LitPass() {
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteBuffers(1, &transparentVbo_);
     glDeleteVertexArrays(1, &skyVao_);
+    glDeleteTextures(1, &clouds_);
 }
 
 bool LitPass::init(std::string& error) {
@@ -51,6 +53,10 @@ bool LitPass::init(std::string& error) {
     const std::string skyFs = std::string("#version 330 core\n") + kToneMap + kSkyFs;
     if (!sky_.build("sky", kSkyVs, skyFs.c_str(), error)) return false;
     glGenVertexArrays(1, &skyVao_);
+    clouds_ = makeCloudTexture();
+    sky_.use();
+    glUniform1i(sky_.uniform("uClouds"), 3);
+    glUseProgram(0);
     glGenBuffers(1, &instanceVbo_);
     glGenBuffers(1, &transparentVbo_);
     return true;
@@ -255,12 +261,18 @@ void LitPass::drawSky() {
     glUniform3f(sky_.uniform("uHorizon"), horizonLinear_.x, horizonLinear_.y, horizonLinear_.z);
     glUniform3f(sky_.uniform("uGroundColor"), groundLinear_.x, groundLinear_.y, groundLinear_.z);
     glUniform1f(sky_.uniform("uGlow"), frame_.glow ? 1.0f : 0.0f);
+    // Clouds under an open sky: a bright background is one; a dark one (the garage) is a room.
+    glUniform1f(sky_.uniform("uCloudiness"), std::clamp((bgLight_ - 0.45f) * 2.5f, 0.0f, 1.0f));
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, clouds_);
     glUniform3f(sky_.uniform("uSunDir"), -lightDir.x, -lightDir.y, -lightDir.z);
     glUniform3f(sky_.uniform("uSunColor"), lightColour.r * bgLight_, lightColour.g * bgLight_, lightColour.b * bgLight_);
     glUniform1f(sky_.uniform("uOutputScale"), frame_.outputScale);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);

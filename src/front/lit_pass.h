@@ -72,6 +72,7 @@ private:
     std::array<std::array<bool, 2>, kPrograms> prepared_{};   // uniforms set this frame
     GlProgram sky_;
     GLuint skyVao_ = 0;
+    GLuint clouds_ = 0;   // the sky's cloud noise
     std::vector<int> layerOf_;                             // by texture slot: layer + 1 (0: could not be loaded)
     std::vector<std::vector<std::uint8_t>> layerPixels_;   // the array's layers as read and scaled
     GLuint textureArray_ = 0;

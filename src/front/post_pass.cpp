@@ -1,8 +1,6 @@
 #include "front/post_pass.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/app.h"
 
@@ -49,10 +47,11 @@ void main() { fragColor = vec4(texture(uSource, vUv).rgb * uWeight, 1.0); }
 )";
 
 // The view onto the window, after "#define FILTER n" and "#define BLOOM n". The edge filter:
-// four bilinear look-ups half a texel off the diagonals are the means of the four 2 x 2 blocks
-// round the pixel; where their brightness differs much (an edge, a stair step) the pixel takes
-// their mean, a soft 3 x 3 tent, and flat areas keep their own value. The bloom (its levels
-// already summed into the half-size one) is added as a screen.
+// two bilinear look-ups half a texel off along the diagonal are the means of the 2 x 2 blocks
+// before and after the pixel; where their brightness differs much (an edge, a stair step of
+// one) the pixel takes their mean, and flat areas keep their own value. Three look-ups where a
+// full edge search takes nine: on a software rasterizer each costs a millisecond or more a
+// frame. The bloom (its levels already summed into the half-size one) is added as a screen.
 const char* const kFinalFs = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
@@ -63,16 +62,13 @@ float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
     vec3 c = texture(uScene, vUv).rgb;
 #if FILTER
-    vec3 nw = texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb;
-    vec3 ne = texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb;
-    vec3 sw = texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb;
-    vec3 se = texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb;
-    float a = luma(nw), b = luma(ne), d = luma(sw), e = luma(se);
-    float contrast = max(max(a, b), max(d, e)) - min(min(a, b), min(d, e));
-    c = mix(c, (nw + ne + sw + se) * 0.25, clamp(contrast * 4.0 - 0.2, 0.0, 0.9));
+    vec3 before = texture(uScene, vUv - 0.5 * uTexel).rgb;
+    vec3 after = texture(uScene, vUv + 0.5 * uTexel).rgb;
+    float contrast = abs(luma(before) - luma(after));
+    c = mix(c, (before + after) * 0.5, clamp(contrast * 5.0 - 0.15, 0.0, 0.85));
 #endif
 #if BLOOM
-    c += texture(uBloom, vUv).rgb * (1.0 - c * 0.5);
+    c += texture(uBloom, vUv).rgb * 2.0 * (1.0 - c * 0.5);
 #endif
     fragColor = vec4(c, 1.0);
 }
@@ -81,7 +77,7 @@ void main() {
 } // namespace
 
 PostPass::~PostPass() {
-    for (Target* t : {&msaa_, &scene_, &half_, &quarter_, &eighth_}) release(*t);
+    for (Target* t : {&scene_, &half_, &quarter_, &eighth_}) release(*t);
     glDeleteVertexArrays(1, &vao_);
 }
 
@@ -98,10 +94,6 @@ bool PostPass::init(std::string& error) {
             glUniform1i(p.uniform("uBloom"), 1);
         }
     glGenVertexArrays(1, &vao_);
-    GLint most = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &most);
-    samples_ = std::min(most, 4);
-    if (samples_ < 2) samples_ = 0;
     up_.use();
     glUniform1i(up_.uniform("uSource"), 0);
     down_.use();
@@ -110,36 +102,26 @@ bool PostPass::init(std::string& error) {
     return true;
 }
 
-EdgeSmoothing PostPass::smoothingFor(int qualityLevel) const {
-    if (qualityLevel <= 0) return EdgeSmoothing::None;
-    if (const char* forced = std::getenv("TORVALINE_EDGE_SMOOTHING")) {
-        if (!std::strcmp(forced, "filter")) return EdgeSmoothing::Filter;
-        if (!std::strcmp(forced, "msaa") && samples_ > 0) return EdgeSmoothing::Multisample;
-    }
-    return EdgeSmoothing::None;
+EdgeSmoothing PostPass::smoothingFor(int qualityLevel) {
+    // Multisampling is what a GPU would choose; on the software rasterizers this game meets
+    // (llvmpipe on the desktop, SwiftShader in a browser without a GPU) an offscreen target of
+    // four samples cost three times the frame, a filter a fraction of it: the filter it is.
+    return qualityLevel <= 0 ? EdgeSmoothing::None : EdgeSmoothing::Filter;
 }
 
 void PostPass::release(Target& t) {
     glDeleteFramebuffers(1, &t.fbo);
-    if (glIsRenderbuffer(t.colour)) glDeleteRenderbuffers(1, &t.colour);
-    else glDeleteTextures(1, &t.colour);
+    glDeleteTextures(1, &t.colour);
     glDeleteRenderbuffers(1, &t.depth);
     t = {};
 }
 
-// A target of the size: multisampled renderbuffers (samples > 0) or a linearly filtered texture
-// with a depth renderbuffer when asked for.
-void PostPass::ensure(Target& t, int width, int height, int samples, bool withDepth) {
+// A target of the size: a linearly filtered texture, with a depth renderbuffer when asked for.
+void PostPass::ensure(Target& t, int width, int height, bool withDepth) {
     if (t.fbo && t.width == width && t.height == height) return;
     release(t);
     glGenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    if (samples > 0) {
-        glGenRenderbuffers(1, &t.colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, t.colour);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.colour);
-    } else {
         glGenTextures(1, &t.colour);
         glBindTexture(GL_TEXTURE_2D, t.colour);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -149,12 +131,10 @@ void PostPass::ensure(Target& t, int width, int height, int samples, bool withDe
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
-    }
     if (withDepth) {
         glGenRenderbuffers(1, &t.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-        if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
-        else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -169,21 +149,20 @@ void PostPass::begin(int width, int height, int windowWidth, int windowHeight, i
     windowWidth_ = windowWidth;
     windowHeight_ = windowHeight;
     smoothing_ = smoothingFor(qualityLevel);
-    bloom_ = qualityLevel >= 2 && std::getenv("TORVALINE_BLOOM");
+    bloom_ = qualityLevel >= 2;
     const bool scaled = width != windowWidth || height != windowHeight;
     offscreen_ = scaled || smoothing_ != EdgeSmoothing::None || bloom_;
     if (!offscreen_) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return;
     }
-    ensure(scene_, width, height, 0, smoothing_ != EdgeSmoothing::Multisample);
-    if (smoothing_ == EdgeSmoothing::Multisample) ensure(msaa_, width, height, samples_, true);
+    ensure(scene_, width, height, true);
     if (bloom_) {
-        ensure(half_, std::max(width / 2, 1), std::max(height / 2, 1), 0, false);
-        ensure(quarter_, std::max(width / 4, 1), std::max(height / 4, 1), 0, false);
-        ensure(eighth_, std::max(width / 8, 1), std::max(height / 8, 1), 0, false);
+        ensure(half_, std::max(width / 2, 1), std::max(height / 2, 1), false);
+        ensure(quarter_, std::max(width / 4, 1), std::max(height / 4, 1), false);
+        ensure(eighth_, std::max(width / 8, 1), std::max(height / 8, 1), false);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, smoothing_ == EdgeSmoothing::Multisample ? msaa_.fbo : scene_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
 }
 
 void PostPass::drawTo(const Target* t, int width, int height) {
@@ -197,13 +176,8 @@ void PostPass::finish() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    if (smoothing_ == EdgeSmoothing::Multisample) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_.fbo);
-        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
     if (!bloom_ && smoothing_ != EdgeSmoothing::Filter) {
-        // The plain or resolved view copied onto the window: a whole multiple (the half size of
+        // The plain view copied onto the window: a whole multiple (the half size of
         // the lowest quality) by repeating pixels, which costs the software rasterizer much less
         // than filtering.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
@@ -216,15 +190,12 @@ void PostPass::finish() {
     }
     glBindVertexArray(vao_);
     glActiveTexture(GL_TEXTURE0);
-    const char* bl = std::getenv("TORVALINE_BLOOM");
-    const int mode = bl ? std::atoi(bl) : 1;
-    if (bloom_ && mode != 2) {
+    if (bloom_) {
         // Down to an eighth of the view, then each level added onto the next larger one.
         down_.use();
         const Target* from = &scene_;
         float extract = 1.0f;
         for (Target* to : {&half_, &quarter_, &eighth_}) {
-            if (mode == 3 && to != &half_) break;
             glBindTexture(GL_TEXTURE_2D, from->colour);
             glUniform2f(down_.uniform("uTexel"), 1.0f / static_cast<float>(from->width), 1.0f / static_cast<float>(from->height));
             glUniform1f(down_.uniform("uExtract"), extract);
@@ -237,7 +208,7 @@ void PostPass::finish() {
         glBlendFunc(GL_ONE, GL_ONE);
         const float weights[] = {1.1f, 0.9f};   // the eighth onto the quarter, then that onto the half
         Target* const ups[][2] = {{&eighth_, &quarter_}, {&quarter_, &half_}};
-        for (int i = 0; i < (mode == 3 ? 0 : 2); ++i) {
+        for (int i = 0; i < 2; ++i) {
             glBindTexture(GL_TEXTURE_2D, ups[i][0]->colour);
             glUniform1f(up_.uniform("uWeight"), weights[i]);
             drawTo(ups[i][1], ups[i][1]->width, ups[i][1]->height);

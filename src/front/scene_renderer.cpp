@@ -34,7 +34,8 @@ int shadowMapSizeFor(const SceneSnapshot& scene, const GraphicsSettings& setting
 // [SECTION] set-up
 
 bool SceneRenderer::init(std::string& error) {
-    if (!lit_.init(error) || !shadows_.init(error) || !particles_.init(error) || !skidMarks_.init(error) || !post_.init(error))
+    if (!lit_.init(error) || !shadows_.init(error) || !particles_.init(error) || !skidMarks_.init(error) || !contactShadows_.init(error) ||
+        !post_.init(error))
         return false;
     meshes_.init(lit_.instanceBuffer());
     return true;
@@ -135,6 +136,7 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     frame.envLevels = probe_.levels();
     lit_.begin(frame, width, height);
     lit_.drawOpaque(visible_, meshes_);
+    if (contactShadowsShown_) contactShadows_.draw(scene.cars, viewProj);
     // Marks and smoke leave the target's alpha, the glow for the bloom, as it is.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     if (skidMarks) skidMarks_.draw(*skidMarks, viewProj, view.position);

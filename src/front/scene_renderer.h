@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "front/camera_rig.h"
+#include "front/contact_shadow_pass.h"
 #include "front/effects.h"
 #include "front/env_probe_pass.h"
 #include "front/lit_pass.h"
@@ -41,6 +42,7 @@ public:
     void render(const SceneSnapshot& scene, const ViewPose& view, const std::vector<Particle>& particles,
                 int width, int height, const GraphicsSettings& settings, const SkidMarks* skidMarks = nullptr);
     int drawnLastFrame() const { return drawn_; }   ///< instances that passed culling
+    void setContactShadowsShown(bool on) { contactShadowsShown_ = on; }   ///< off: none under the cars (comparisons)
     int stillShadowBuilds() const { return shadows_.stillBuilds(); } ///< times the still part of the shadow map was drawn
     ModelLibrary& models() { return meshes_.models(); }   ///< the models and texture names the scene gathers with
     void newScene() { probe_.newScene(); }   ///< a scene began: its surroundings are taken afresh
@@ -52,6 +54,8 @@ private:
     LitPass lit_;
     ShadowPass shadows_;
     SkidMarkPass skidMarks_;
+    ContactShadowPass contactShadows_;
+    bool contactShadowsShown_ = true;
     ParticlePass particles_;
     PostPass post_;
     EnvProbePass probe_;

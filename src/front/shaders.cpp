@@ -209,7 +209,7 @@ void main() {
     // Lights and glints brighter than white spread in the bloom: the emission by its look on
     // screen, the rest by what the tone map's shoulder would squeeze.
     float bright = max(colour.r, max(colour.g, colour.b));
-    float glow = clamp(max(vEmission.r, max(vEmission.g, vEmission.b)) * 1.5 + (bright - 1.1) * 0.35, 0.0, 1.0);
+    float glow = clamp(max(vEmission.r, max(vEmission.g, vEmission.b)) * 4.0 + (bright - 1.1) * 0.35, 0.0, 1.0);
     fragColor = uOutputScale < 1.0 ? vec4(colour * uOutputScale, vColor.a)
                                    : vec4(toneMap(colour), mix(vColor.a, glow * (1.0 - fog), uGlow));
 }
@@ -235,6 +235,8 @@ uniform vec3 uHorizon;
 uniform vec3 uGroundColor;
 uniform vec3 uSunDir;      // towards the sun
 uniform vec3 uSunColor;
+uniform sampler2D uClouds;
+uniform float uCloudiness; // 0: indoors, no clouds
 uniform float uGlow;
 uniform float uOutputScale;   // < 1: the linear colour scaled (a capture), not tone mapped
 out vec4 fragColor;
@@ -246,13 +248,20 @@ void main() {
     glow *= glow;
     glow *= glow;
     glow *= glow;          // power 16: the haze round the sun
-    float disc = glow * glow;
-    disc *= disc;
-    disc *= disc;
-    disc *= disc;          // power 256 and sharper: the sun itself
-    float sun = min(disc * disc * 4.0, 1.0);
-    vec3 colour = sky + uSunColor * (glow * 0.25 + sun * 3.0);
-    fragColor = uOutputScale < 1.0 ? vec4(colour * uOutputScale, 1.0) : vec4(toneMap(colour), mix(1.0, sun, uGlow));
+    float halo = glow * glow;
+    halo *= halo;          // power 64: the bright ring close to it
+    float sun = smoothstep(0.99985, 0.99993, s);   // the disc, about a degree across
+    // Clouds on a plane overhead: two looks at the noise, thinning out towards the horizon
+    // where they would crowd into stripes; lit from the sun's side, greyer away from it.
+    vec2 p = d.xz / (max(d.y, 0.0) + 0.12) * 0.09;
+    float n = texture(uClouds, p).r * 0.65 + texture(uClouds, p * 2.9 + vec2(0.37, 0.11)).r * 0.35;
+    float cover = smoothstep(0.5, 0.72, n) * uCloudiness * smoothstep(0.0, 0.2, d.y);
+    vec3 cloud = mix(uHorizon * 0.9 + uSkyZenith * 0.1, uSunColor * 0.8 + uHorizon * 0.35, 0.3 + 0.7 * glow) * (0.85 + 0.3 * n);
+    sky = mix(sky, cloud, cover);
+    sun *= 1.0 - cover;
+    vec3 colour = sky + uSunColor * (glow * 0.22 + halo * 0.5 + sun * 6.0);
+    fragColor = uOutputScale < 1.0 ? vec4(colour * uOutputScale, 1.0)
+                                   : vec4(toneMap(colour), mix(1.0, min(sun + halo * 0.3, 1.0), uGlow));
 }
 )";
 

@@ -609,6 +609,10 @@ void WindowSession::readBack(std::vector<std::uint8_t>& bottomUp) {
     for (size_t i = 0; i < pixels; ++i) std::copy_n(rgba.data() + i * 4, 3, bottomUp.data() + i * 3);
 }
 
+void WindowSession::setContactShadowsShown(bool on) {
+    if (scene_) scene_->setContactShadowsShown(on);
+}
+
 bool WindowSession::capture(std::vector<std::uint8_t>& rgb, int& width, int& height) {
     std::vector<std::uint8_t> bottomUp;
     readBack(bottomUp);

@@ -88,6 +88,7 @@ public:
     ViewKind viewKind() const { return rig_.kind(); }
     const Effects& effects() const { return effects_; }            ///< the particles and skid marks of the scene
     void setSkidMarksShown(bool on) { showSkidMarks_ = on; }       ///< off: drawn without them (comparisons)
+    void setContactShadowsShown(bool on);                          ///< off: the cars drawn without them (comparisons)
     const ViewPose& view() const { return view_; }                 ///< the last drawn view
     DeviceInput& device() { return device_; }                      ///< the device's tilt and safe area, as reported
 
