@@ -39,8 +39,13 @@ front::WindowOptions fullSizeView() {
     return wo;
 }
 
+// A frame at the quality level, drawn once before (a level's first frame may still take its
+// reflections' probe).
 Frame captureAt(tv::testing::WindowGame& game, int quality) {
-    game.session->engine().graphics.qualityLevel = quality;
+    if (game.session->engine().graphics.qualityLevel != quality) {
+        game.session->engine().graphics.qualityLevel = quality;
+        for (int i = 0; i < 8; ++i) game.window->frame();
+    }
     Frame f;
     EXPECT_TRUE(game.window->capture(f.rgb, f.width, f.height));
     return f;
@@ -106,14 +111,22 @@ TEST(WindowPost, TheLightsGlowAtTheHighestLevelOnly) {
         int quality;
         bool glows;
     };
+    double most = 0, glowing = 0;
     for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}}) {
         int ring = 0;
         const double red = redPastTheLenses(captureAt(game, c.quality), reference, lensMask, ring);
         ASSERT_GT(ring, 100);
-        // Measured: half a level of red without glow, nine times that with it.
-        if (c.glows) EXPECT_GT(red, 2.5) << "at quality " << c.quality << " the lights' red spreads past the lenses";
-        else EXPECT_LT(red, 1.5) << "at quality " << c.quality << " the lenses end where they end";
+        // Measured: 0.4 and 2.0 without glow (the paint's reflections are redder near the
+        // lights at Medium), 8.6 with it.
+        if (c.glows) {
+            EXPECT_GT(red, 4.0) << "at quality " << c.quality << " the lights' red spreads past the lenses";
+            glowing = red;
+        } else {
+            EXPECT_LT(red, 3.0) << "at quality " << c.quality << " the lenses end where they end";
+            most = std::max(most, red);
+        }
     }
+    EXPECT_GT(glowing, 3.0 * most);
 }
 
 // The share of the pixels on strong edges (a 3 x 3 neighbourhood spanning more than 110 levels
