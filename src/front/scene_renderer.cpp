@@ -35,7 +35,7 @@ int shadowMapSizeFor(const SceneSnapshot& scene, const GraphicsSettings& setting
 
 bool SceneRenderer::init(std::string& error) {
     if (!lit_.init(error) || !shadows_.init(error) || !particles_.init(error) || !skidMarks_.init(error) || !contactShadows_.init(error) ||
-        !post_.init(error))
+        !post_.init(error) || !floorReflection_.init(error))
         return false;
     meshes_.init(lit_.instanceBuffer());
     return true;
@@ -139,6 +139,7 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     if (contactShadowsShown_) contactShadows_.draw(scene.cars, viewProj);
     // Marks and smoke leave the target's alpha, the glow for the bloom, as it is.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    floorReflection_.draw(visible_, transparent_, frame, meshes_, width, height);
     if (skidMarks) skidMarks_.draw(*skidMarks, viewProj, view.position);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     lit_.drawSky();

@@ -11,6 +11,7 @@
 #include "front/contact_shadow_pass.h"
 #include "front/effects.h"
 #include "front/env_probe_pass.h"
+#include "front/floor_reflection_pass.h"
 #include "front/lit_pass.h"
 #include "front/model_library.h"
 #include "front/occlusion.h"
@@ -56,6 +57,7 @@ private:
     SkidMarkPass skidMarks_;
     ContactShadowPass contactShadows_;
     bool contactShadowsShown_ = true;
+    FloorReflectionPass floorReflection_;
     ParticlePass particles_;
     PostPass post_;
     EnvProbePass probe_;

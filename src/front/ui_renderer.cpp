@@ -71,18 +71,22 @@ void main() {
     if (vParams.y > 0.0) a *= smoothstep(vParams.y - aa, vParams.y, r);
     fragColor = vec4(vColor.rgb, vColor.a * a);
 #else
-    // A rectangle with rounded corners of radius vParams.y pixels.
+    // A rectangle with rounded corners of radius vParams.y pixels; with vParams.x below 0, only
+    // its edge, -vParams.x pixels wide.
     vec2 size = vParams.zw;
     float r = vParams.y;
     vec2 q = abs(vUv * size - size * 0.5) - (size * 0.5 - r);
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));
+    float edge = max(-vParams.x, 0.0);
+    float inner = mix(1.0, clamp(0.5 + d + edge, 0.0, 1.0), step(0.001, edge));
+    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0) * inner);
 #endif
 }
 )";
 
 Color mul(Color c, float rgb, float alpha) { return {c.r * rgb, c.g * rgb, c.b * rgb, c.a * alpha}; }
 constexpr Color kAccent{0.18f, 0.72f, 0.36f, 1.0f};
+constexpr Color kMenuAccent{0.85f, 0.35f, 0.05f, 1.0f};   // the main menu's (its first button's) orange
 // The dark edge of what is drawn straight over the 3D view, as the texts of a drive have.
 constexpr Color kOverTheView{0.04f, 0.04f, 0.05f, 0.9f};
 
@@ -240,6 +244,31 @@ void UiRenderer::quad(PixelRect r, Color c, Mode mode, float radius, PixelRect u
     batches_.back().count += 6;
 }
 
+void UiRenderer::ring(PixelRect r, Color c, float radius, float width) {
+    if (r.w <= 0 || r.h <= 0 || width <= 0) return;
+    batchFor(Rounded, 0);
+    const float xs[2] = {r.x, r.x + r.w}, ys[2] = {r.y, r.y + r.h};
+    const int order[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+    for (auto& k : order)
+        vertices_.insert(vertices_.end(), {xs[k[0]], ys[k[1]], static_cast<float>(k[0]), static_cast<float>(k[1]), c.r, c.g,
+                                           c.b, c.a, -width, std::max(radius, 0.5f), r.w, r.h});
+    batches_.back().count += 6;
+}
+
+// A panel: its tint, warmed a little towards the accent, as a rounded card; a thin accent edge
+// round it and a brighter line along its top.
+void UiRenderer::card(PixelRect r, Color tint, float shade, float fade, float u) {
+    const float radius = std::min(16.0f * u, std::min(r.w, r.h) * 0.25f);
+    const float warm = 0.1f;
+    const Color body{(tint.r + (kMenuAccent.r * 0.35f - tint.r) * warm) * shade,
+                     (tint.g + (kMenuAccent.g * 0.35f - tint.g) * warm) * shade,
+                     (tint.b + (kMenuAccent.b * 0.35f - tint.b) * warm) * shade, tint.a * fade};
+    quad(r, body, Solid, radius);
+    const float edge = std::max(1.5f * u, 1.0f);
+    ring(r, mul(kMenuAccent, shade, 0.6f * fade * std::min(tint.a * 1.25f, 1.0f)), radius, edge);
+    quad({r.x + radius, r.y, r.w - 2 * radius, std::max(3.0f * u, 2.0f)}, mul(kMenuAccent, shade, 0.9f * fade), Solid);
+}
+
 void UiRenderer::quadCorners(const Vec3 (&p)[4], Color c) {
     batchFor(Solid, 0);
     const int order[6] = {0, 1, 2, 0, 2, 3};
@@ -341,6 +370,8 @@ void UiRenderer::drawNode(const UiNode& node, float u, const std::function<bool(
         } else if (img->role == ImageRole::Picture) {
             if (GLuint t = pictureFor(img->sprite)) quad(r, mul(img->color, shade, fade), Picture, 0, {0, 0, 1, 1}, t);
             else quad(r, mul({0.2f, 0.2f, 0.24f, 1}, shade, fade), Solid, radius);
+        } else if (img->role == ImageRole::Card) {
+            card(r, img->color, shade, fade, u);
         } else if (img->role == ImageRole::CarSideView) {
             carSideView(r, mul(img->color, shade, 1.0f), fade * img->color.a);
         } else if (img->sprite.empty()) {

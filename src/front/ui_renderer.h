@@ -60,6 +60,8 @@ private:
     void carSideView(PixelRect r, Color paint, float fade);
     void speaker(float cx, float cy, float s, Color symbol);
     void outline(PixelRect r, float radius, float width, Color c);
+    void ring(PixelRect r, Color c, float radius, float width);   // a rounded rectangle's edge, width pixels wide
+    void card(PixelRect r, Color tint, float shade, float fade, float u);   // a panel's rounded card
     GLuint pictureFor(const std::string& name);   // a content picture by id, 0 when it cannot be loaded
     void steeringWheel(PixelRect r, float value, Color rim, Color edge);   // edge alpha 0: none
     void flag(int which, PixelRect r, float shade, float alpha);   // 0 Turkish, 1 German, 2 English

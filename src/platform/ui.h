@@ -67,6 +67,7 @@ enum class ImageRole {
     SoundToggle,  ///< a music or sound toggle: lit while it plays, dimmed and struck through while on (muted)
     Picture,      ///< the content picture pictures/<sprite>.png, stretched over the rectangle
     CarSideView,  ///< a car seen from the side, painted in the tint (the daily reward's gift car)
+    Card,         ///< a panel: a rounded, see-through card in the tint, edged in the menu's accent
 };
 
 /// A tinted picture (sprite by name; empty means a plain rectangle).

@@ -270,12 +270,14 @@ struct ArenaPlan {
     tv::Color wallColour;
 };
 
+// The game-over panel's lines: the captions in one column from its left, the figures in a
+// second one, so that the three lines start and read alike in every language.
 tv::Text& value(const char* name, tv::Object& panel, float y) {
-    return kit::label(name, panel, {380, y, 220, 50}, "0", 34, {1, 1, 1, 1}, tv::TextAlign::Left);
+    return kit::label(name, panel, {400, y, 160, 50}, "0", 34, {1.0f, 0.85f, 0.2f, 1}, tv::TextAlign::Left);
 }
 
 tv::Text& caption(const char* name, tv::Object& panel, float y, const char* text) {
-    return kit::label(name, panel, {40, y, 330, 50}, text, 34, {1, 1, 1, 1}, tv::TextAlign::Right);
+    return kit::label(name, panel, {60, y, 330, 50}, text, 34, {1, 1, 1, 1}, tv::TextAlign::Left);
 }
 
 void buildArena(const ArenaPlan& plan) {
@@ -302,7 +304,7 @@ void buildArena(const ArenaPlan& plan) {
     for (const char* tier : tiers) kit::overTheView(kit::label(tier, drift, {590, 190, 100, 50}, tier, 40, {1.0f, 0.4f, 0.1f, 1}));
 
     tv::Object& over = kit::canvas("Canvas_GameOver", 20);
-    tv::Object& panel = kit::panel("Panel_GameOver", over, {340, 120, 600, 480}, {0, 0, 0, 0.85f});
+    tv::Object& panel = kit::card("Panel_GameOver", over, {340, 120, 600, 480}, {0, 0, 0, 0.85f});
     languageSystemForPause& texts = *s.texts;
     texts.scoreText = &caption("Text_ScoreCaption", panel, 60, "Score :");
     texts.moneyEarnedText = &caption("Text_MoneyEarnedCaption", panel, 130, "Money Earned :");

@@ -224,7 +224,7 @@ void buildDashboard(DrivingScene& s) {
 // Pause panel; returns it. Its captions are the text catalogue's.
 tv::Object& buildPausePanel(DrivingScene& s, languageSystemForPause& texts) {
     tv::Object& canvas = kit::canvas("Canvas_Pause", 10);
-    tv::Object& panel = kit::panel("Panel_Pause", canvas, {290, 60, 700, 600}, {0, 0, 0, 0.8f});
+    tv::Object& panel = kit::card("Panel_Pause", canvas, {290, 60, 700, 600}, {0, 0, 0, 0.8f});
     auto caption = [](tv::Button& b) { return b.object().getComponentInChildren<tv::Text>(true); };
     texts.gamePausedText = &kit::label("Text_GamePaused", panel, {0, 20, 700, 60}, "GAME PAUSED", 40);
     s.resumeButton = &kit::button("Button_Resume", panel, {200, 100, 300, 60}, "Resume");

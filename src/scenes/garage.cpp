@@ -100,6 +100,26 @@ tv::Object& anchor(std::string name, tv::Vec3 position, tv::Vec3 lookAt) {
 
 // [SECTION] showroom
 
+// The room the cars are shown in: a photo studio (a curved backdrop, a slatted wall, light strips
+// over the car and on the walls, the game's name in neon: content/models/showroom.glb, made by
+// tools/models/make_showroom.py, with the turntable and its glowing rim) and its polished floor.
+// Only the floor is solid, as it always was: the room adds nothing a car could meet.
+void buildStage() {
+    kit::node("Sun", nullptr, {0, 10, 0}, tv::fromEuler(55, 30, 0)).addComponent<tv::Light>();
+    // Dark, polished resin: the car and the lights above stand mirrored in it.
+    auto floor = tv::makeMaterial("Showroom Floor", {0.16f, 0.16f, 0.18f, 1});
+    floor->smoothness = 0.92f;
+    kit::box("Floor", nullptr, {0, -0.1f, 0}, {30, 0.2f, 30}, floor);
+
+    tv::Object& room = kit::node("Showroom");
+    auto& walls = room.addComponent<tv::Renderer>();
+    walls.model = "showroom.glb";
+    walls.size = {1, 1, 1};   // (a model moves by the offset: none; the box drawn only without the file)
+    walls.material = tv::makeMaterial("Showroom Wall", {0.32f, 0.33f, 0.36f, 1});
+    walls.castShadows = false;   // the sun's light falls on the car through the ceiling
+
+}
+
 void buildShowroom(Garage& g) {
     const tv::Vec3 carSpot{0, 0, 0};
     const tv::Vec3 menuEye{4.5f, 1.7f, 6.0f};
@@ -123,14 +143,7 @@ void buildShowroom(Garage& g) {
     g.menu->customizeCamTransform = &anchor("CamPos_Customize", onCar({-2.6f, 2.2f, -5.2f}), onCar({0, 0.9f, -1.4f}));
     g.menu->wheelSmokeTransform = &anchor("CamPos_WheelSmoke", onCar({-3.4f, 0.8f, -3.2f}), onCar({0, 0.4f, -1.2f}));
 
-    kit::node("Sun", nullptr, {0, 10, 0}, tv::fromEuler(55, 30, 0)).addComponent<tv::Light>();
-    auto floor = tv::makeMaterial("Showroom Floor", {0.22f, 0.22f, 0.24f, 1});
-    auto wall = tv::makeMaterial("Showroom Wall", {0.32f, 0.33f, 0.36f, 1});
-    auto stripe = tv::makeMaterial("Showroom Stripe", {0.85f, 0.35f, 0.05f, 1});
-    kit::box("Floor", nullptr, {0, -0.1f, 0}, {30, 0.2f, 30}, floor);
-    kit::box("Turntable", nullptr, {0, -0.09f, 0}, {6.4f, 0.2f, 6.4f}, stripe, false);
-    kit::box("Wall_Back", nullptr, {0, 3, -9}, {30, 6, 0.3f}, wall);
-    kit::box("Wall_Left", nullptr, {-9, 3, 0}, {0.3f, 6, 30}, wall);
+    buildStage();
 
     // Every car of the game, in the list's order; only the one on show is active.
     const int n = carCount();
@@ -223,9 +236,9 @@ void buildModePanels(Garage& g, tv::Object& ui) {
     MenuScript& menu = *g.menu;
     languageSystem& lang = *g.language;
 
-    tv::Object& modes = kit::panel("Panel_GameMode", ui, {40, 150, 560, 470}, kDark);
+    tv::Object& modes = kit::card("Panel_GameMode", ui, {40, 150, 560, 470}, kDark);
     menu.gameModeMenu = &modes;
-    tv::Object& maps = kit::panel("Panel_MapSelect", ui, {40, 150, 560, 300}, kDark);
+    tv::Object& maps = kit::card("Panel_MapSelect", ui, {40, 150, 560, 300}, kDark);
     menu.mapSelectMenu = &maps;
     auto toMaps = [m = tv::Ref<tv::Object>(&modes), p = tv::Ref<tv::Object>(&maps)] {
         if (m) m->setActive(false);
@@ -282,7 +295,7 @@ void buildModePanels(Garage& g, tv::Object& ui) {
     onPress(mapsBack, &menu, [](MenuScript& m) { m.Back(); });
     maps.setActive(false);
 
-    tv::Object& credits = kit::panel("Panel_Credits", ui, {40, 150, 560, 400}, kDark);
+    tv::Object& credits = kit::card("Panel_Credits", ui, {40, 150, 560, 400}, kDark);
     kit::compact(credits, {24, 112, 640, 400}, 0, kStart, kStart);
     lang.aboutUsText = &kit::label("Text_AboutUs", credits, {20, 20, 520, 50}, "DEVELOPERS", 34);
     kit::label("Text_Title", credits, {20, 120, 520, 60}, "Torvaline", 44);
@@ -296,7 +309,7 @@ void buildModePanels(Garage& g, tv::Object& ui) {
 // acceleration, handling and drift at the left, each with its caption.
 void buildCarStats(Garage& g, tv::Object& view) {
     languageSystem& lang = *g.language;
-    tv::Object& stats = kit::panel("Panel_CarStats", view, {40, 320, 400, 196}, kDark);
+    tv::Object& stats = kit::card("Panel_CarStats", view, {40, 320, 400, 196}, kDark);
     kit::compact(stats, {16, 290, 408, 188}, 0, kStart, kStart);
     auto& card = stats.addComponent<CarStatsPanel>();
     card.carousel = g.carousel;
@@ -343,7 +356,7 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     onPress(right, &carousel, [](CarSelectSystem& c) { c.RightArrowButton("Car"); });
 
     // The player's money and distance.
-    kit::compact(kit::panel("Panel_Wallet", view, {940, 20, 320, 90}, kDark), {1024, 8, 240, 104}, 0, kEnd, kStart);
+    kit::compact(kit::card("Panel_Wallet", view, {940, 20, 320, 90}, kDark), {1024, 8, 240, 104}, 0, kEnd, kStart);
     panel.moneyText = &kit::label("Text_Money", view, {950, 24, 300, 40}, "0", 30, {1, 0.85f, 0.2f, 1}, tv::TextAlign::Right);
     panel.kmText = &kit::label("Text_KM", view, {950, 66, 300, 40}, "0", 26, {1, 1, 1, 1}, tv::TextAlign::Right);
     kit::compact(*panel.moneyText, {1032, 10, 224, 50}, 34, kEnd, kStart);
@@ -374,7 +387,7 @@ void buildGarageView(Garage& g, tv::Object& ui) {
 
     panel.lockImage = kit::panel("Image_Lock", view, {800, 250, 80, 80}, {0.9f, 0.9f, 0.9f, 0.9f}).getComponent<tv::Image>();
     panel.lockImage->sprite = "lock";
-    tv::Object& needs = kit::panel("Panel_Requirements", view, {920, 150, 340, 250}, kDark);
+    tv::Object& needs = kit::card("Panel_Requirements", view, {920, 150, 340, 250}, kDark);
     kit::compact(needs, {1024, 120, 240, 256}, 0, kEnd, kStart);
     panel.requirementsPanel = needs.getComponent<tv::Image>();
     lang.toUnlockText = &kit::label("Text_ToUnlock", needs, {10, 8, 320, 40}, "TO UNLOCK", 28);
@@ -424,7 +437,7 @@ void buildGarageView(Garage& g, tv::Object& ui) {
     });
 
     // Paint: six presets and the free picker.
-    tv::Object& colours = kit::panel("Panel_Colors", view, {450, 590, 240, 126}, kDark);
+    tv::Object& colours = kit::card("Panel_Colors", view, {450, 590, 240, 126}, kDark);
     kit::compact(colours, {16, 490, 424, 222}, 0, kStart, kStart);
     menu.colors = &colours;
     panel.colors = &colours;
@@ -437,7 +450,7 @@ void buildGarageView(Garage& g, tv::Object& ui) {
         kit::compact(b, {8.0f + (i % 4) * 104, 8.0f + (i / 4) * 106, 96, 100});
         onPress(b, g.colours, [name = std::string(names[i])](ColorChangeSystem& c) { c.changeColor(name); });
     }
-    tv::Object& palette = kit::panel("Panel_Palette", view, {450, 330, 280, 280}, kDark);
+    tv::Object& palette = kit::card("Panel_Palette", view, {450, 330, 280, 280}, kDark);
     auto& picker = kit::panel("ColourPicker", palette, {10, 10, 260, 260}, {1, 1, 1, 1}).addComponent<tv::ColourPickerControl>();
     // On a phone the picker takes the card's place, clear of the centred car name at 4:3, and hides the
     // card's captions whole (a letter peeking out beside it reads as a fault).
@@ -493,7 +506,7 @@ void buildCustomizePanel(Garage& g, tv::Object& ui) {
 void buildSettingsPanel(Garage& g, tv::Object& ui) {
     MenuScript& menu = *g.menu;
     languageSystem& lang = *g.language;
-    tv::Object& panel = kit::panel("Panel_Settings", ui, {40, 100, 900, 600}, kDark);
+    tv::Object& panel = kit::card("Panel_Settings", ui, {40, 100, 900, 600}, kDark);
     menu.optionsMenu = &panel;
     lang.settingsPanel = &panel;
     lang.settingsText = &kit::label("Text_Settings", panel, {20, 10, 860, 44}, "SETTINGS", 34);
@@ -613,7 +626,7 @@ void buildDailyReward(Garage& g, tv::Object& ui) {
     MenuScript& menu = *g.menu;
     dailyRewardSystem& calendar = *g.calendar;
     languageSystem& lang = *g.language;
-    tv::Object& panel = kit::panel("Panel_DailyReward", ui, {90, 90, 1100, 480}, {0.05f, 0.05f, 0.08f, 0.92f});
+    tv::Object& panel = kit::card("Panel_DailyReward", ui, {90, 90, 1100, 480}, {0.05f, 0.05f, 0.08f, 0.92f});
     calendar.dailyRewardPanel = &panel;
     menu.dailyRewardPanel = &panel;
     lang.dailyRewardsPanel = &panel;

@@ -33,6 +33,12 @@ tv::Object& panel(std::string name, tv::Object& parent, Rect r, tv::Color tint) 
     return o;
 }
 
+tv::Object& card(std::string name, tv::Object& parent, Rect r, tv::Color tint) {
+    tv::Object& o = panel(std::move(name), parent, r, tint);
+    o.getComponent<tv::Image>()->role = tv::ImageRole::Card;
+    return o;
+}
+
 tv::Text& label(std::string name, tv::Object& parent, Rect r, std::string text, int size, tv::Color colour,
                 tv::TextAlign align) {
     tv::Object& o = element(std::move(name), parent, r);

@@ -17,6 +17,8 @@ struct Rect {
 
 tv::Object& canvas(std::string name, int order = 0);                               ///< a root canvas
 tv::Object& panel(std::string name, tv::Object& parent, Rect r, tv::Color tint = {0, 0, 0, 0.55f}); ///< image panel
+/// A panel drawn as a rounded, see-through card in the tint with the menu's accent on its edge.
+tv::Object& card(std::string name, tv::Object& parent, Rect r, tv::Color tint = {0.05f, 0.05f, 0.07f, 0.82f});
 tv::Text& label(std::string name, tv::Object& parent, Rect r, std::string text, int size = 28,
                 tv::Color colour = {1, 1, 1, 1}, tv::TextAlign align = tv::TextAlign::Center);
 /// Gives a text over the 3D view the dashboard's dark outline, legible on any ground; returns it.
