@@ -1,6 +1,7 @@
 #include "front/floor_reflection_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tv::front {
@@ -57,7 +58,7 @@ void main() {
 }
 )";
 
-// The floor's top: the mirrored picture blurred over five taps, stronger at grazing angles.
+// The floor's top: the mirrored picture, blurred by its size, stronger at grazing angles.
 const char* kBlendVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 uniform mat4 uViewProj;
@@ -71,19 +72,14 @@ void main() {
 const char* kBlendFs = R"(#version 330 core
 in vec3 vWorld;
 uniform sampler2D uMirrored;
-uniform vec2 uTexel;        // one texel of the mirrored picture
 uniform vec2 uScreen;       // the framebuffer's size
 uniform vec3 uEye;
 uniform float uStrength;
 out vec4 fragColor;
 void main() {
     vec2 uv = gl_FragCoord.xy / uScreen;
-    vec4 c = texture(uMirrored, uv) * 2.0;
-    c += texture(uMirrored, uv + vec2(-1.5, -1.5) * uTexel);
-    c += texture(uMirrored, uv + vec2(1.5, -1.5) * uTexel);
-    c += texture(uMirrored, uv + vec2(-1.5, 1.5) * uTexel);
-    c += texture(uMirrored, uv + vec2(1.5, 1.5) * uTexel);
-    c /= 6.0;
+    // one bilinear tap of the quarter-size picture: four of its texels, sixteen pixels of the screen's
+    vec4 c = texture(uMirrored, uv);
     vec3 v = normalize(uEye - vWorld);
     float graze = 1.0 - v.y;
     float strength = uStrength * (0.55 + 0.45 * graze * graze);
@@ -92,17 +88,35 @@ void main() {
 }
 )";
 
+constexpr int kShrink = 4;           // the mirrored picture's size: the screen's over this
 constexpr float kPolished = 0.9f;     // smoothness from which a floor mirrors
 constexpr float kWideFloor = 4.0f;    // metres: a floor is at least this big round
 constexpr float kLift = 0.02f;        // metres the blended top stands over the floor (over a turntable on it)
-constexpr float kStrength = 0.55f;    // the reflection's share looking straight down... up to this at grazing angles
+constexpr float kStrength = 0.55f;    // the reflection's share at grazing angles (0.55 of it looking straight down)
 
 float extentY(const DrawInstance& d) {
     return std::fabs(d.model.at(1, 0)) + std::fabs(d.model.at(1, 1)) + std::fabs(d.model.at(1, 2));
 }
 
-bool mirrors(const DrawInstance& d) {
-    return d.moves || d.emission.r + d.emission.g + d.emission.b > 0.3f;
+// The cars: the room's lights show in their paint, and mirroring them too would spread the
+// work over the whole floor.
+bool mirrors(const DrawInstance& d) { return d.moves; }
+
+// The pixels (x0, y0, x1, y1) a ball covers on screen, or the whole screen when it reaches the eye's plane.
+std::array<int, 4> screenBounds(const Mat4& viewProj, Vec3 c, float r, int width, int height) {
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 p{c.x + (i & 1 ? r : -r), c.y + (i & 2 ? r : -r), c.z + (i & 4 ? r : -r)};
+        const float w = viewProj.at(3, 0) * p.x + viewProj.at(3, 1) * p.y + viewProj.at(3, 2) * p.z + viewProj.at(3, 3);
+        if (w <= 0.05f) return {0, 0, width, height};
+        const Vec3 q = transformPoint(viewProj, p);
+        x0 = std::min(x0, q.x / w);
+        x1 = std::max(x1, q.x / w);
+        y0 = std::min(y0, q.y / w);
+        y1 = std::max(y1, q.y / w);
+    }
+    auto px = [](float ndc, int size) { return static_cast<int>(std::clamp((ndc * 0.5f + 0.5f) * static_cast<float>(size), 0.0f, static_cast<float>(size))); };
+    return {px(x0, width), px(y0, height), px(x1, width) + 1, px(y1, height) + 1};
 }
 
 } // namespace
@@ -155,9 +169,10 @@ void FloorReflectionPass::ensureTarget(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
 }
 
-void FloorReflectionPass::draw(const std::vector<DrawItem>& opaque, const std::vector<DrawItem>& seeThrough,
-                               const LitFrame& frame, SceneMeshes& meshes, int width, int height) {
+void FloorReflectionPass::drawMirrored(const std::vector<DrawItem>& opaque, const std::vector<DrawItem>& seeThrough,
+                                       const LitFrame& frame, SceneMeshes& meshes, int width, int height) {
     drawn_ = 0;
+    floor_ = nullptr;
     if (frame.qualityLevel < 1 || !frame.view || width < 4 || height < 4) return;
     // The polished floor: the widest one drawn.
     const DrawInstance* floor = nullptr;
@@ -169,6 +184,7 @@ void FloorReflectionPass::draw(const std::vector<DrawItem>& opaque, const std::v
     }
     if (!floor) return;
     const float floorY = floor->centre.y + 0.5f * extentY(*floor);
+    floorY_ = floorY;
 
     // What stands over it, mirrored in its plane: y' = 2 floorY - y.
     Mat4 mirror;
@@ -192,13 +208,27 @@ void FloorReflectionPass::draw(const std::vector<DrawItem>& opaque, const std::v
             }
     std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
     drawn_ = static_cast<int>(items_.size());
+    // Only where the mirrored shapes fall on screen is drawn (at both sizes), a few pixels more.
+    std::array<int, 4> box{width, height, 0, 0};
+    for (const DrawInstance& d : instances_) {
+        const auto b = screenBounds(frame.viewProj, {d.centre.x, 2.0f * floorY - d.centre.y, d.centre.z}, d.radius, width, height);
+        box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]), std::max(box[3], b[3])};
+    }
+    box = {std::max(box[0] - 6, 0), std::max(box[1] - 6, 0), std::min(box[2] + 6, width), std::min(box[3] + 6, height)};
+    if (box[2] <= box[0] || box[3] <= box[1]) return;
+    box_ = box;
+    floor_ = floor;
 
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-    const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+    const int w = std::max(width / kShrink, 1), h = std::max(height / kShrink, 1);
     ensureTarget(w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    // (a texel more each side: the blend's filter reads the texels round each pixel)
+    const int sx = std::max(box[0] / kShrink - 1, 0), sy = std::max(box[1] / kShrink - 1, 0);
+    glScissor(sx, sy, box[2] / kShrink + 2 - sx, box[3] / kShrink + 2 - sy);
     glClearColor(0, 0, 0, 0);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -212,10 +242,20 @@ void FloorReflectionPass::draw(const std::vector<DrawItem>& opaque, const std::v
     glUniform1f(mirrored_.uniform("uFloorY"), floorY);
     meshes.uploadInstances(items_, instanceVbo_);
     meshes.drawGroups(items_, instanceVbo_, false);
-
-    // Over the floor's top, where the floor is what the eye sees.
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, width, height);
+}
+
+void FloorReflectionPass::blendOverFloor(const LitFrame& frame, int width, int height) {
+    if (!floor_ || !frame.view) return;
+    const DrawInstance* floor = floor_;
+    const float floorY = floorY_;
+    const auto& box = box_;
+    floor_ = nullptr;
+    // Over the floor's top, where the floor is what the eye sees.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box[0], box[1], box[2] - box[0], box[3] - box[1]);
     float quad[18];
     const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     for (int i = 0; i < 6; ++i) {
@@ -227,7 +267,6 @@ void FloorReflectionPass::draw(const std::vector<DrawItem>& opaque, const std::v
     blend_.use();
     glUniformMatrix4fv(blend_.uniform("uViewProj"), 1, GL_FALSE, frame.viewProj.data());
     glUniform1i(blend_.uniform("uMirrored"), 0);
-    glUniform2f(blend_.uniform("uTexel"), 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
     glUniform2f(blend_.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
     glUniform3f(blend_.uniform("uEye"), frame.view->position.x, frame.view->position.y, frame.view->position.z);
     glUniform1f(blend_.uniform("uStrength"), kStrength);
@@ -244,6 +283,7 @@ void FloorReflectionPass::draw(const std::vector<DrawItem>& opaque, const std::v
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     if (culling) glEnable(GL_CULL_FACE);

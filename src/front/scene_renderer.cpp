@@ -134,12 +134,13 @@ void SceneRenderer::render(const SceneSnapshot& scene, const ViewPose& view, con
     probe_.update(scene, frame, settings.qualityLevel, lit_, meshes_);
     frame.envProbe = probe_.texture();
     frame.envLevels = probe_.levels();
+    floorReflection_.drawMirrored(visible_, transparent_, frame, meshes_, width, height);
     lit_.begin(frame, width, height);
     lit_.drawOpaque(visible_, meshes_);
     if (contactShadowsShown_) contactShadows_.draw(scene.cars, viewProj);
     // Marks and smoke leave the target's alpha, the glow for the bloom, as it is.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    floorReflection_.draw(visible_, transparent_, frame, meshes_, width, height);
+    floorReflection_.blendOverFloor(frame, width, height);
     if (skidMarks) skidMarks_.draw(*skidMarks, viewProj, view.position);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     lit_.drawSky();

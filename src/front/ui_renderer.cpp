@@ -247,12 +247,21 @@ void UiRenderer::quad(PixelRect r, Color c, Mode mode, float radius, PixelRect u
 void UiRenderer::ring(PixelRect r, Color c, float radius, float width) {
     if (r.w <= 0 || r.h <= 0 || width <= 0) return;
     batchFor(Rounded, 0);
-    const float xs[2] = {r.x, r.x + r.w}, ys[2] = {r.y, r.y + r.h};
+    // Only the border's cells of a three by three grid: the middle, where nothing shows, is not drawn.
+    const float band = std::min(std::max(radius, width) + 1.0f, std::min(r.w, r.h) * 0.5f);
+    const float xs[4] = {r.x, r.x + band, r.x + r.w - band, r.x + r.w};
+    const float ys[4] = {r.y, r.y + band, r.y + r.h - band, r.y + r.h};
     const int order[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
-    for (auto& k : order)
-        vertices_.insert(vertices_.end(), {xs[k[0]], ys[k[1]], static_cast<float>(k[0]), static_cast<float>(k[1]), c.r, c.g,
-                                           c.b, c.a, -width, std::max(radius, 0.5f), r.w, r.h});
-    batches_.back().count += 6;
+    for (int cy = 0; cy < 3; ++cy)
+        for (int cx = 0; cx < 3; ++cx) {
+            if (cx == 1 && cy == 1) continue;
+            for (auto& k : order) {
+                const float x = xs[cx + k[0]], y = ys[cy + k[1]];
+                vertices_.insert(vertices_.end(), {x, y, (x - r.x) / r.w, (y - r.y) / r.h, c.r, c.g, c.b, c.a, -width,
+                                                   std::max(radius, 0.5f), r.w, r.h});
+            }
+            batches_.back().count += 6;
+        }
 }
 
 // A panel: its tint, warmed a little towards the accent, as a rounded card; a thin accent edge

@@ -272,12 +272,17 @@ struct ArenaPlan {
 
 // The game-over panel's lines: the captions in one column from its left, the figures in a
 // second one, so that the three lines start and read alike in every language.
+// On a phone the lines keep their even steps down the taller panel.
+float compactLineY(float y) { return 72.0f + (y - 60.0f) / 70.0f * 96.0f; }
+
 tv::Text& value(const char* name, tv::Object& panel, float y) {
-    return kit::label(name, panel, {400, y, 160, 50}, "0", 34, {1.0f, 0.85f, 0.2f, 1}, tv::TextAlign::Left);
+    tv::Text& t = kit::label(name, panel, {400, y, 160, 50}, "0", 34, {1.0f, 0.85f, 0.2f, 1}, tv::TextAlign::Left);
+    return kit::compact(t, {400, compactLineY(y), 170, 64}, 36);
 }
 
 tv::Text& caption(const char* name, tv::Object& panel, float y, const char* text) {
-    return kit::label(name, panel, {60, y, 330, 50}, text, 34, {1, 1, 1, 1}, tv::TextAlign::Left);
+    tv::Text& t = kit::label(name, panel, {60, y, 330, 50}, text, 34, {1, 1, 1, 1}, tv::TextAlign::Left);
+    return kit::compact(t, {48, compactLineY(y), 344, 64}, 36);
 }
 
 void buildArena(const ArenaPlan& plan) {

@@ -109,7 +109,13 @@ void buildStage() {
     // Dark, polished resin: the car and the lights above stand mirrored in it.
     auto floor = tv::makeMaterial("Showroom Floor", {0.16f, 0.16f, 0.18f, 1});
     floor->smoothness = 0.92f;
-    kit::box("Floor", nullptr, {0, -0.1f, 0}, {30, 0.2f, 30}, floor);
+    tv::Object& ground = kit::box("Floor", nullptr, {0, -0.1f, 0}, {30, 0.2f, 30}, floor);
+    // Drawn as a deep block with the same top, so that its middle lies far below the eye: the
+    // renderer draws near to far, and the turntable and the room on the floor come first and
+    // hide the floor's pixels under them before those are shaded. Its collider is as it was.
+    auto& look = *ground.getComponent<tv::Renderer>();
+    look.size = {30, 20, 30};
+    look.offset = {0, -9.9f, 0};
 
     tv::Object& room = kit::node("Showroom");
     auto& walls = room.addComponent<tv::Renderer>();

@@ -5,9 +5,10 @@
 
 A photo studio round the turntable: a curved backdrop (a cyclorama: the floor sweeps up into the
 back and left walls, the corner between them rounded) in pale grey, a panelled wall of dark slats
-on the right, a ceiling with a rig of light strips over the car, tall light strips on the
-backdrop, a glowing skirting line, and the game's name in neon letters on the back wall over an
-accent line. The floor and the turntable are not in the file: the game draws them (they are
+on the right, a rig of light strips hung over the car, tall light strips on the backdrop, a
+glowing skirting line, the game's name in neon letters on the back wall over an accent line, and
+the turntable (a glossy black disc with a rim of light). Above the walls there is no ceiling: the
+camera's dark background stands for the hall, which costs less to draw than a lit surface. The floor and the turntable are not in the file: the game draws them (they are
 polished, and the floor is the ground the cars stand on).
 
 The room is built in the game's axes (x to the right, y up, z out of the back wall), the car's
@@ -25,8 +26,8 @@ BACK_Z = -9.0          # the backdrop's back wall
 LEFT_X = -9.0          # the backdrop's left wall
 RIGHT_X = 10.5         # the slatted wall
 FRONT_Z = 10.5         # the wall behind the cameras
-HEIGHT = 6.2           # the ceiling
-COVE = 1.6             # radius of the sweep from the floor into the backdrop
+HEIGHT = 4.6           # the walls: above them the dark of the hall (the camera's background)
+COVE = 1.2             # radius of the sweep from the floor into the backdrop
 CORNER = 2.2           # radius of the backdrop's rounded corner
 CAR_YAW = 150.0        # degrees: the light rig lies along the car on show
 
@@ -35,7 +36,6 @@ MATERIALS = {
     "Backdrop":   ((0.46, 0.47, 0.50, 1), 0.0, 0.55, (0.055, 0.056, 0.062)),
     "Slats":      ((0.13, 0.12, 0.12, 1), 0.0, 0.6, (0.0, 0.0, 0.0)),
     "WallDark":   ((0.09, 0.09, 0.10, 1), 0.0, 0.8, (0.0, 0.0, 0.0)),
-    "Ceiling":    ((0.07, 0.07, 0.08, 1), 0.0, 0.9, (0.0, 0.0, 0.0)),
     "Housing":    ((0.05, 0.05, 0.06, 1), 0.6, 0.4, (0.0, 0.0, 0.0)),
     "LightStrip": ((1.0, 1.0, 1.0, 1), 0.0, 0.3, (1.0, 0.98, 0.94)),
     "Neon":       ((1.0, 1.0, 1.0, 1), 0.0, 0.3, (1.0, 0.96, 0.9)),
@@ -150,14 +150,15 @@ class Builder:
 # at each point of it a section that sweeps from the floor up the wall.
 def plan():
     """(x, z, inward normal) along the foot of the backdrop's walls."""
-    pts = [(RIGHT_X, BACK_Z, (0.0, 1.0)), (LEFT_X + CORNER, BACK_Z, (0.0, 1.0))]
+    # the straight runs in 2 m steps, so that each cell of the plan gets its own piece
+    pts = [(RIGHT_X - (RIGHT_X - LEFT_X - CORNER) * k / 9, BACK_Z, (0.0, 1.0)) for k in range(10)]
     cx, cz = LEFT_X + CORNER, BACK_Z + CORNER
     steps = 14
     for k in range(1, steps):
         a = math.radians(270.0 - 90.0 * k / steps)
         x, z = cx + CORNER * math.cos(a), cz + CORNER * math.sin(a)
         pts.append((x, z, ((cx - x) / CORNER, (cz - z) / CORNER)))
-    pts += [(LEFT_X, BACK_Z + CORNER, (1.0, 0.0)), (LEFT_X, FRONT_Z, (1.0, 0.0))]
+    pts += [(LEFT_X, BACK_Z + CORNER + (FRONT_Z - BACK_Z - CORNER) * k / 9, (1.0, 0.0)) for k in range(10)]
     return pts
 
 
@@ -183,27 +184,32 @@ def backdrop(mb):
     mb.surface("Backdrop", rows)
 
 
-# [2] The right wall: dark slats with gaps on a darker wall, a glowing line at their foot.
-def slat_wall(mb):
-    mb.quad("WallDark", (RIGHT_X, 0, BACK_Z), (RIGHT_X, 0, FRONT_Z), (RIGHT_X, HEIGHT, FRONT_Z), (RIGHT_X, HEIGHT, BACK_Z),
-            normal=(-1, 0, 0))
-    z = BACK_Z + 0.3
-    while z < FRONT_Z - 0.2:
-        mb.box("Slats", (RIGHT_X - 0.05, 0.35 + (HEIGHT - 0.35) / 2, z), (0.1, HEIGHT - 0.35, 0.16))
-        z += 0.36
-    mb.bar("Accent", (RIGHT_X, 0.2, BACK_Z + 0.1), (RIGHT_X, 0.2, FRONT_Z - 0.1), 0.05, 0.08, (-1, 0, 0))
+# [2] The right wall: dark vertical flutes (one layer: a ridge, a groove, a ridge...), a glowing
+# line at their foot.
+def slat_wall(mb, pitch=0.36, depth=0.07):
+    rows = []
+    z = BACK_Z
+    k = 0
+    while z < FRONT_Z:
+        x = RIGHT_X - (depth if k % 2 == 0 else 0.0)
+        # the flute's side faces half into the room, half along it
+        n = norm((-1.0, 0.0, 0.35 if k % 2 == 0 else -0.35))
+        rows.append([((x, 0.0, z), n), ((x, HEIGHT, z), n)])
+        z += pitch / 2
+        k += 1
+    mb.surface("Slats", [list(col) for col in zip(*rows)])
+    mb.bar("Accent", (RIGHT_X - depth, 0.2, BACK_Z + 0.1), (RIGHT_X - depth, 0.2, FRONT_Z - 0.1), 0.05, 0.06, (-1, 0, 0))
 
 
-# [3] The front wall behind the cameras and the ceiling.
+# [3] The front wall behind the cameras.
 def shell(mb):
     mb.quad("WallDark", (RIGHT_X, 0, FRONT_Z), (LEFT_X, 0, FRONT_Z), (LEFT_X, HEIGHT, FRONT_Z), (RIGHT_X, HEIGHT, FRONT_Z),
             normal=(0, 0, -1))
-    mb.quad("Ceiling", (LEFT_X, HEIGHT, BACK_Z), (RIGHT_X, HEIGHT, BACK_Z), (RIGHT_X, HEIGHT, FRONT_Z), (LEFT_X, HEIGHT, FRONT_Z),
-            normal=(0, -1, 0))
+    # No ceiling: the camera's dark background is drawn there, which costs less than a lit surface.
 
 
 # [4] The light rig over the car: three long strips along it and two across its ends, each lit
-# face under a dark housing, hung from the ceiling.
+# face under a dark housing, hung from above.
 def light_rig(mb):
     y = 5.45
     for across in (-1.3, 0.0, 1.3):
@@ -217,7 +223,7 @@ def light_rig(mb):
     for across in (-1.3, 1.3):   # the hangers
         for along in (-3.0, 3.0):
             c = rotated((across, y, along))
-            mb.box("Housing", (c[0], (y + HEIGHT) / 2, c[2]), (0.04, HEIGHT - y, 0.04), CAR_YAW)
+            mb.box("Housing", (c[0], (y + 8.0) / 2, c[2]), (0.04, 8.0 - y, 0.04), CAR_YAW)   # up into the dark
 
 
 def rotated(p):
@@ -228,9 +234,9 @@ def rotated(p):
 # [5] Tall strips on the backdrop, in pairs either side of the name, and on the left wall.
 def wall_strips(mb):
     for x in (4.4, 4.9, 6.9, 7.4):
-        mb.bar("LightStrip", (x, COVE + 0.15, BACK_Z), (x, HEIGHT - 0.5, BACK_Z), 0.12, 0.06, (0, 0, 1))
+        mb.bar("LightStrip", (x, COVE + 0.15, BACK_Z), (x, HEIGHT - 0.3, BACK_Z), 0.12, 0.06, (0, 0, 1))
     for z in (-1.0, -0.5, 4.0, 4.5):
-        mb.bar("LightStrip", (LEFT_X, COVE + 0.15, z), (LEFT_X, HEIGHT - 0.5, z), 0.12, 0.06, (1, 0, 0))
+        mb.bar("LightStrip", (LEFT_X, COVE + 0.15, z), (LEFT_X, HEIGHT - 0.3, z), 0.12, 0.06, (1, 0, 0))
 
 
 # [6] The game's name in neon letters: strokes (straight lines and arcs) of a letter cell one
@@ -254,7 +260,7 @@ LETTERS = {
 }
 
 
-def sign(mb, text="Torvaline", centre_x=-4.3, base_y=1.72, size=0.72, stroke=0.095):
+def sign(mb, text="Torvaline", centre_x=-4.45, base_y=1.4, size=0.6, stroke=0.085):
     """The letters run towards -x: from the room's front, looking at the back wall, +x is on the left."""
     width = sum(LETTERS[ch][0] for ch in text) * size - 0.15 * size
     x0 = centre_x + width / 2
@@ -321,7 +327,37 @@ def build():
     return mb
 
 
-# [8] glTF writing: one mesh of one primitive per material under a node "Showroom".
+# [8] glTF writing: under a node "Showroom", a mesh for each material in each 4 m square of the
+# floor plan its triangles stand over. The game draws, culls and shades each mesh as one part:
+# small parts are left out where they are out of view, and the walls far from the car are
+# shaded without the shadow map's look-ups, which only reach round it.
+CELL = 4.0
+
+
+def pieces(mb):
+    """(material, part name, (positions, normals, indices)) for each material and cell."""
+    out = []
+    for name in sorted(mb.groups):
+        g = mb.groups[name]
+        cells = {}
+        for t in range(0, len(g["i"]), 3):
+            tri = g["i"][t:t + 3]
+            cx = sum(g["p"][i][0] for i in tri) / 3
+            cz = sum(g["p"][i][2] for i in tri) / 3
+            cells.setdefault((math.floor(cx / CELL), math.floor(cz / CELL)), []).append(tri)
+        for (i, j), tris in sorted(cells.items()):
+            remap, ps, ns, ix = {}, [], [], []
+            for tri in tris:
+                for v in tri:
+                    if v not in remap:
+                        remap[v] = len(ps)
+                        ps.append(g["p"][v])
+                        ns.append(g["n"][v])
+                    ix.append(remap[v])
+            out.append((name, "%s_%d_%d" % (name, i, j), (ps, ns, ix)))
+    return out
+
+
 def glb(mb):
     bin_ = bytearray()
     views, accessors, meshes, nodes, materials = [], [], [], [], []
@@ -333,18 +369,19 @@ def glb(mb):
         bin_.extend(data)
         return len(views) - 1
 
-    for name in sorted(mb.groups):
-        g = mb.groups[name]
+    for name, part, (ps, ns, ix) in pieces(mb):
         colour, metallic, roughness, emission = MATERIALS[name]
-        materials.append({"name": name, "pbrMetallicRoughness": {"baseColorFactor": list(colour), "metallicFactor": metallic,
-                                                                  "roughnessFactor": roughness},
-                          "emissiveFactor": list(emission)})
+        if not any(m["name"] == name for m in materials):
+            materials.append({"name": name, "pbrMetallicRoughness": {"baseColorFactor": list(colour), "metallicFactor": metallic,
+                                                                      "roughnessFactor": roughness},
+                              "emissiveFactor": list(emission)})
+        material = [m["name"] for m in materials].index(name)
         # glTF's +x is the game's left: x mirrored, and with it the triangles' turning
-        pos = [(-p[0], p[1], p[2]) for p in g["p"]]
-        nrm = [(-n[0], n[1], n[2]) for n in g["n"]]   # (the game turns them back on reading)
+        pos = [(-p[0], p[1], p[2]) for p in ps]
+        nrm = [(-n[0], n[1], n[2]) for n in ns]   # (the game turns them back on reading)
         idx = []
-        for t in range(0, len(g["i"]), 3):
-            idx += [g["i"][t], g["i"][t + 2], g["i"][t + 1]]
+        for t in range(0, len(ix), 3):
+            idx += [ix[t], ix[t + 2], ix[t + 1]]
         pv = view(b"".join(struct.pack("<3f", *p) for p in pos), 34962)
         nv = view(b"".join(struct.pack("<3f", *n) for n in nrm), 34962)
         wide = len(pos) >= 65536
@@ -355,9 +392,9 @@ def glb(mb):
         accessors.append({"bufferView": nv, "componentType": 5126, "count": len(nrm), "type": "VEC3"})
         accessors.append({"bufferView": iv, "componentType": 5125 if wide else 5123, "count": len(idx), "type": "SCALAR"})
         a = len(accessors) - 3
-        meshes.append({"name": name, "primitives": [{"attributes": {"POSITION": a, "NORMAL": a + 1}, "indices": a + 2,
-                                                      "material": len(materials) - 1}]})
-        nodes.append({"name": name, "mesh": len(meshes) - 1})
+        meshes.append({"name": part, "primitives": [{"attributes": {"POSITION": a, "NORMAL": a + 1}, "indices": a + 2,
+                                                      "material": material}]})
+        nodes.append({"name": part, "mesh": len(meshes) - 1})
     nodes.append({"name": "Showroom", "children": list(range(len(nodes)))})
     doc = {"asset": {"version": "2.0", "generator": "tools/models/make_showroom.py"}, "scene": 0,
            "scenes": [{"nodes": [len(nodes) - 1]}], "nodes": nodes, "meshes": meshes, "materials": materials,
