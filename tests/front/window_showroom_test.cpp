@@ -107,7 +107,7 @@ struct View {
 const View kViews[] = {
     {"menu", "frames 20\n", {0.36f, 0.23f, 0.98f, 0.42f}, 0.25},
     {"garage", "click Button_Garage\nframes 40\n", {0.36f, 0.23f, 0.98f, 0.42f}, 0.25},
-    {"customize", "click Button_Customize\nframes 30\n", {0.36f, 0.23f, 0.98f, 0.42f}, 0.25},
+    {"customize", "click Button_Customize\nframes 30\n", {0.6f, 0.2f, 0.98f, 0.42f}, 0.25},
     {"wheel-smoke", "click Button_WheelSmoke\nframes 45\n", {0.0f, 0.11f, 0.3f, 0.22f}, 0.03},
 };
 
