@@ -100,14 +100,15 @@ constexpr Area kNameWall{0.46f, 0.28f, 0.63f, 0.40f};
 struct View {
     const char* name;
     const char* lines;   // console lines that bring it up from the one before
-    Area behind;         // what stands behind the car there, clear of the interface
+    Area behind;         // what stands behind the car there, clear of the interface (and above the floor,
+                         // whose probe still mirrors the room once it is moved away)
     double covered;      // the least share of it the room changes (low: a backdrop near the dark's grey)
 };
 
 const View kViews[] = {
     {"menu", "frames 20\n", {0.36f, 0.23f, 0.98f, 0.42f}, 0.25},
     {"garage", "click Button_Garage\nframes 40\n", {0.36f, 0.23f, 0.98f, 0.42f}, 0.25},
-    {"customize", "click Button_Customize\nframes 30\n", {0.6f, 0.2f, 0.98f, 0.42f}, 0.25},
+    {"customize", "click Button_Customize\nframes 30\n", {0.5f, 0.16f, 0.98f, 0.31f}, 0.25},
     {"wheel-smoke", "click Button_WheelSmoke\nframes 45\n", {0.0f, 0.11f, 0.3f, 0.22f}, 0.03},
 };
 
