@@ -38,7 +38,7 @@ MATERIALS = {
     "WallDark":   ((0.09, 0.09, 0.10, 1), 0.0, 0.8, (0.0, 0.0, 0.0)),
     "Housing":    ((0.05, 0.05, 0.06, 1), 0.6, 0.4, (0.0, 0.0, 0.0)),
     "LightStrip": ((1.0, 1.0, 1.0, 1), 0.0, 0.3, (1.0, 0.98, 0.94)),
-    "Neon":       ((1.0, 1.0, 1.0, 1), 0.0, 0.3, (1.0, 0.96, 0.9)),
+    "Neon":       ((1.0, 1.0, 1.0, 1), 0.0, 0.3, (0.7, 0.67, 0.63)),
     "Accent":     ((0.85, 0.35, 0.05, 1), 0.0, 0.3, (0.95, 0.42, 0.08)),
     "Turntable":  ((0.03, 0.03, 0.035, 1), 0.1, 0.06, (0.0, 0.0, 0.0)),
     "TurntableRim": ((0.85, 0.35, 0.05, 1), 0.0, 0.3, (1.0, 0.45, 0.1)),
@@ -211,7 +211,7 @@ def shell(mb):
 # [4] The light rig over the car: three long strips along it and two across its ends, each lit
 # face under a dark housing, hung from above.
 def light_rig(mb):
-    y = 5.45
+    y = 6.3
     for across in (-1.3, 0.0, 1.3):
         c = rotated((across, y, 0.0))
         mb.box("Housing", (c[0], y + 0.09, c[2]), (0.34, 0.12, 6.6), CAR_YAW)
