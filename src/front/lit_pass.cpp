@@ -19,6 +19,7 @@ namespace {
 
 constexpr float kOneTapTexelPixels = 1.5f;   // pixels a shadow map texel may cover where one look-up will do
 constexpr int kLayerSide = 256;              // texels a side of each layer of the world's texture array
+constexpr float kMatteBelow = 0.5f;          // smoothness under which a non-metal mirrors nothing
 
 // A colour as it looks on screen to the linear light the shaders add up.
 Vec3 linear(float r, float g, float b) {
@@ -39,8 +40,8 @@ LitPass::~LitPass() {
 bool LitPass::init(std::string& error) {
     // Reflections cost with shadows only: the level without shadows has neither. The last
     // program draws what lies beyond the shadow map at the levels with shadows.
-    const int taps[kPrograms] = {0, 1, 4, 0};
-    const bool reflections[kPrograms] = {false, true, true, true};
+    const int taps[kPrograms] = {0, 1, 4, 0, 1, 4};
+    const bool reflections[kPrograms] = {false, true, true, true, false, false};
     for (int i = 0; i < kPrograms; ++i)
         for (int textured = 0; textured < 2; ++textured) {
             std::string head = "#version 330 core\n#define TEXTURED " + std::to_string(textured) + "\n";
@@ -199,6 +200,9 @@ void LitPass::drawOpaque(std::vector<DrawItem>& visible, SceneMeshes& meshes) {
             if (!insideAll(shadowPlanes, d.centre, d.radius, 4)) item.program = 3;
             else if (distance(d.centre, view.position) - d.radius > oneTapBeyond) item.program = 1;
             else item.program = nearProgram_;
+            // Matte shapes (walls, roads, most of a city) mirror too little to pay for the probe's
+            // look-up: the same taps without reflections.
+            if (d.smoothness < kMatteBelow && d.metallic < 0.5f) item.program = item.program == 3 ? 0 : item.program + 3;
         }
     // Near to far, so that the depth test rejects hidden pixels before they are shaded: drawn by
     // mesh instead, a city frame shaded 1.6 screens of pixels, near to far 1.05. By program
@@ -206,7 +210,8 @@ void LitPass::drawOpaque(std::vector<DrawItem>& visible, SceneMeshes& meshes) {
     // The textured ground comes last, as what stands on it hides most of it; its pieces go by
     // texture, so that where two lie in one plane the same one always shows.
     std::sort(visible.begin(), visible.end(), [eye = view.position](const DrawItem& a, const DrawItem& b) {
-        constexpr int kNearRank[kPrograms] = {0, 1, 0, 2};   // by lit_ index: four taps, one, beyond the map
+        // By lit_ index: four taps, one, beyond the map; the shiny before the matte.
+        constexpr int kNearRank[kPrograms] = {5, 2, 0, 4, 3, 1};
         const bool groundA = a.ground && a.texture != 0, groundB = b.ground && b.texture != 0;
         if (groundA != groundB) return groundB;
         if (groundA && a.texture != b.texture) return a.texture < b.texture;

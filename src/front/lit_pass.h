@@ -63,8 +63,9 @@ public:
     void drawSeeThrough(std::vector<DrawItem>& transparent, SceneMeshes& meshes);
 
     /// [program][textured]: without shadows, one shadow tap, four taps, beyond the shadow map
-    /// (no taps, reflections kept); plain or textured.
-    static constexpr int kPrograms = 4;
+    /// (no taps, reflections kept), then one and four taps without reflections (matte shapes);
+    /// plain or textured.
+    static constexpr int kPrograms = 6;
 
 private:
     void prepare(size_t program, int textured);
