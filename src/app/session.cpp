@@ -112,7 +112,6 @@ std::unique_ptr<GameSession> GameSession::start(const SessionOptions& o, std::st
     world.net.maxBodyBytes = static_cast<std::size_t>(tv::configInt("net.maxBodyBytes"));
     world.net.maxImageWidth = world.net.maxImageHeight = tv::configInt("net.maxImageSide");
     world.useWindowSettings(std::make_unique<ProfileWindowSettings>());
-    engine.windowProfile = world.world.windowSettings;
     engine.beforeFrame.push_back([](float dt) {
         tv::advanceDeviceClock(dt);
         tv::pollNetwork();

@@ -18,7 +18,6 @@
 
 namespace tv {
 
-class WindowProfile;
 struct World;
 
 /// How an engine runs; set once at start-up.
@@ -112,7 +111,6 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void runQuitSteps();                      ///< quit steps of every component, then atQuit hooks (once)
     GraphicsSettings graphics;
-    WindowProfile* windowProfile = nullptr;   ///< what the window keeps in the profile, set by the game
     int screenWidth = 1280, screenHeight = 720;
     std::vector<ScreenRequest> screenRequests;
     /// The window the interface is laid out on (pixels) with its safe-area insets; the window

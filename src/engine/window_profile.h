@@ -1,5 +1,5 @@
 // What the window keeps in the player's profile. The game reads and writes its own keys; the
-// window is handed this (Engine::windowProfile) and knows none of them.
+// window is handed this (World::windowSettings) and knows none of them.
 #pragma once
 #include <string>
 

@@ -17,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "engine/window_profile.h"
+#include "engine/world.h"
 #include "front/collision_feedback.h"
 #include "front/device_input.h"
 #include "front/input_map.h"
@@ -38,6 +39,9 @@ struct LeakCheckPause {
     ~LeakCheckPause() { __lsan_enable(); }
 #endif
 };
+
+// What the window keeps in the profile, as the game handed it to its world (none in a bare engine).
+WindowProfile* settingsOf(Engine& engine) { return engine.world().windowSettings; }
 } // namespace
 
 WindowSession::WindowSession(Engine& engine) : engine_(engine) {}
@@ -107,7 +111,7 @@ bool WindowSession::open(const WindowOptions& options, std::string& error) {
     }
     if (options.audio && audio_.open()) sound_ = std::make_unique<sound::SceneSound>(audio_.rate());
     engine_.draw = [this] { draw(true); };
-    WindowProfile* profile = engine_.windowProfile;
+    WindowProfile* profile = settingsOf(engine_);
     engine_.graphics.showFrameTimes = profile && profile->showFrameTimes();
     // The game starts at the quality level it was left at; a fresh profile's first start lets
     // the device's garage frames pick it (frame_budget.h), unless the player chooses first.
@@ -281,7 +285,7 @@ void WindowSession::pickQuality(double garageCost) {
     const int level = firstStartQuality(windowWidth_, windowHeight_, garageCost, 1.0 / target);
     engine_.graphics.qualityLevel = level;
     knownQuality_ = level;
-    if (engine_.windowProfile) engine_.windowProfile->keepStartQuality(level);
+    if (WindowProfile* kept = settingsOf(engine_)) kept->keepStartQuality(level);
     char line[200];
     if (garageCost < 0)
         std::snprintf(line, sizeof line, "front: first start on a %dx%d window: quality %d", windowWidth_, windowHeight_, level);
@@ -295,7 +299,7 @@ void WindowSession::followQuality() {
     const int level = engine_.graphics.qualityLevel;
     if (level == knownQuality_) return;
     knownQuality_ = level;
-    if (engine_.windowProfile) engine_.windowProfile->keepStartQuality(level);
+    if (WindowProfile* kept = settingsOf(engine_)) kept->keepStartQuality(level);
     if (picking_) {
         picking_ = false;   // the player's choice stands
         logLine("front: quality " + std::to_string(level) + " chosen before the first start's pick");
@@ -349,7 +353,7 @@ void WindowSession::applyScreenRequests() {
         // The game asks for a resolution as a share of the full screen size it recorded (half
         // of it at the lowest quality). The window keeps its size and shape, whatever the shape
         // of the request, and draws the 3D view at that share of its own pixels.
-        const WindowProfile* profile = engine_.windowProfile;
+        const WindowProfile* profile = settingsOf(engine_);
         const int fullWidth = profile ? profile->fullScreenWidth() : 0, fullHeight = profile ? profile->fullScreenHeight() : 0;
         const float w = static_cast<float>(fullWidth > 0 ? fullWidth : windowWidth_);
         const float h = static_cast<float>(fullHeight > 0 ? fullHeight : windowHeight_);
@@ -420,7 +424,7 @@ void WindowSession::pumpEvents() {
             if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F3) {
                 // The frame-time overlay, kept as the setting of the same name.
                 engine_.graphics.showFrameTimes = !engine_.graphics.showFrameTimes;
-                if (engine_.windowProfile) engine_.windowProfile->keepShowFrameTimes(engine_.graphics.showFrameTimes);
+                if (WindowProfile* kept = settingsOf(engine_)) kept->keepShowFrameTimes(engine_.graphics.showFrameTimes);
                 break;
             }
             if (auto key = keyForScancode(e.key.keysym.scancode)) engine_.setKeyHeld(*key, e.type == SDL_KEYDOWN);
@@ -565,7 +569,7 @@ void WindowSession::draw(bool advance) {
         // An upright screen shows one sentence instead of the game, which plays on (sound too).
         if (advance) followSound();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        ui_->message(engine_.windowProfile ? engine_.windowProfile->turnYourPhoneSentence() : std::string(), windowWidth_, windowHeight_);
+        ui_->message(settingsOf(engine_) ? settingsOf(engine_)->turnYourPhoneSentence() : std::string(), windowWidth_, windowHeight_);
         if (advance) drawSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawStart).count();
         return;
     }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine/window_profile.h"
+#include "engine/world.h"
 
 #include "startup/startup.h"
 #include "platform/audio.h"
@@ -33,8 +34,9 @@ TEST_P(LoadingLanguage, PicksTheCodeOfAFreshProfileAndCaptionsTheLoadingText) {
     tv::Object* caption = session->engine().findAnyByName("Text_Loading");
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->getComponent<tv::Text>()->text, c.expectedCaption);
-    ASSERT_NE(session->engine().windowProfile, nullptr);
-    EXPECT_EQ(session->engine().windowProfile->turnYourPhoneSentence(), c.expectedUpright);
+    const tv::WindowProfile* settings = session->engine().world().windowSettings;
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->turnYourPhoneSentence(), c.expectedUpright);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadingLanguage,
