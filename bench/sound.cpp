@@ -44,7 +44,7 @@ struct BusyCity {
     }
     void frame() {
         session->engine().runFrame();
-        sound.update(session->engine());
+        sound.update(session->engine().frameView());
         for (int b = 0; b < 3; ++b) sound.render(block.data(), kBlock);
     }
 };
@@ -74,7 +74,7 @@ void BM_SceneSoundFollowsAFrame(benchmark::State& state) {
         state.SkipWithError("the city did not load");
         return;
     }
-    for (auto _ : state) city.sound.update(city.session->engine());
+    for (auto _ : state) city.sound.update(city.session->engine().frameView());
     state.counters["cars"] = city.sound.carVoices();
 }
 BENCHMARK(BM_SceneSoundFollowsAFrame)->Unit(benchmark::kMicrosecond);

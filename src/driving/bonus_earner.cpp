@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/app.h"
+#include "platform/pickup.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "profile/keys.h"
@@ -31,6 +32,7 @@ void BonusEarner::onTriggerEnter(tv::Object& other) {
         getBonus = true;
         addMoney(moneyBonus);
         if (moneyAddText) moneyAddText->text = "+" + std::to_string(moneyBonus);
+        tv::reportPickup(other, tv::PickupKind::Money);
         tv::destroy(other);
         tv::store().setInt(other.name(), 1);
         invoke(&BonusEarner::CloseText, 4.0f);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pickup.h"
 #include "platform/scene.h"
 
 namespace {
@@ -20,7 +21,9 @@ void checkpointSystem::onStart() {
 }
 
 void checkpointSystem::onTriggerEnter(tv::Object& other) {
-    if (other.tag() == "Check Point") enableNextCheckPoint();
+    if (other.tag() != "Check Point") return;
+    tv::reportPickup(other, tv::PickupKind::Checkpoint);
+    enableNextCheckPoint();
 }
 
 void checkpointSystem::enableNextCheckPoint() {

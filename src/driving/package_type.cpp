@@ -1,5 +1,6 @@
 #include "driving/package_type.h"
 
+#include "platform/pickup.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "profile/keys.h"
@@ -33,5 +34,6 @@ void PackageType::onTriggerEnter(tv::Object& other) {
     s.setInt(object().name(), 1);
     const std::string counter = keys::packages(colourName(_packageType));
     s.setInt(counter, s.getInt(counter) + 1);
+    tv::reportPickup(object(), tv::PickupKind::Package);
     tv::destroy(object());
 }

@@ -49,6 +49,7 @@ Engine& Engine::current() {
     return *e;
 }
 Engine* Engine::currentOrNull() { return currentWorld().engine; }
+Engine& Engine::of(const Object& object) { return *object.engine_; }
 
 std::string escapeLogText(std::string_view text) {
     static const char* hex = "0123456789abcdef";
@@ -131,6 +132,7 @@ void Engine::setParent(Object& obj, Object* parent) {
     link(std::move(keep), parent);
     if (parent) parent->addTreeSteps(obj.treeSteps_[0], obj.treeSteps_[1]);
     else rootsChanged_ = true;
+    frameView_.reorder();   // its components now stand elsewhere in the tree's order
     if (obj.live_) refreshShown(obj);
 }
 
@@ -301,6 +303,7 @@ void Engine::activateComponent(Component& c) {
     }
     if (c.enabled_ && !c.enableSent_) {
         c.enableSent_ = true;
+        frameView_.activated(c);
         c.onEnable();
     }
     if (c.enabled_ && !c.started_ && !c.startQueued_) {
@@ -312,6 +315,7 @@ void Engine::activateComponent(Component& c) {
 void Engine::deactivateComponent(Component& c) {
     if (c.enableSent_) {
         c.enableSent_ = false;
+        frameView_.deactivated(c);
         c.onDisable();
     }
 }
@@ -572,6 +576,7 @@ void Engine::runFrame() { runFrame(options_.frameTime); }
 
 void Engine::runFrame(float unscaledDt) {
     ++frame_;
+    frameView_.begin();
     unscaledDt_ = unscaledDt;
     deltaTime_ = unscaledDt * timeScale_;
     realTime_ += unscaledDt;
@@ -642,6 +647,7 @@ void Engine::traverse(Object& obj, int pass) {
 void Engine::dispatchPhysics() {
     contactEvents_.clear();
     world_->physics->takeEvents(contactEvents_);
+    frameView_.addContacts(contactEvents_);
     auto deliver = [](Object* to, Object* other, const ContactEvent& e) {
         if (!to || !other || !to->isShown()) return;
         for (size_t i = 0; i < to->components().size(); ++i) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/frame_view.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/input.h"
@@ -49,6 +50,8 @@ public:
     static Engine& current();                 ///< the current world's engine, that platform calls reach
     static Engine* currentOrNull();
     World& world() const { return *world_; }  ///< the world it was started in
+    static Engine& of(const Object& object);  ///< the engine that holds the object
+    static size_t siblingIndex(const Object& object) { return object.siblingIndex_; }  ///< among its parent's children (or the roots)
 
     const EngineOptions& options() const { return options_; }
 
@@ -84,6 +87,7 @@ public:
     float timeScale() const { return timeScale_; }
     void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
     int physicsStepsLastFrame() const { return physicsStepsLastFrame_; }
+    const FrameView& frameView() const { return frameView_; }   ///< what the outputs are handed of this frame
 
     /// Hooks the window and the services plug into the frame (run in the order of the frame).
     std::vector<std::function<void(float unscaledDt)>> beforeFrame; ///< clocks, network, ads, window input
@@ -229,6 +233,8 @@ private:
     std::vector<ContactEvent> contactEvents_;
     World* world_ = nullptr;
     Engine* previous_ = nullptr;   // the world's engine before this one
+    FrameView frameView_{*this};
+    friend void reportPickup(const Object& pickup, PickupKind kind);
 };
 
 } // namespace tv

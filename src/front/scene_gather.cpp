@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
-#include "engine/engine.h"
+#include "engine/frame_view.h"
 #include "front/model_library.h"
 
 namespace tv::front {
@@ -13,6 +14,8 @@ namespace {
 
 struct CarFrame {
     CarView view;
+    const CarParts* parts = nullptr;
+    bool placed = false;
     Mat4 toLocal;                  // world to car space (rotation and translation only)
     bool any = false;
     std::array<bool, 2> rear{};
@@ -72,79 +75,101 @@ struct Walker {
         out.instances.push_back(d);
     }
 
-    void visit(const Object& o, const Mat4& parent, int car, int wheel) {
-        if (!o.isShown() || o.isDestroyed()) return;
-        Quat localRotation = o.local().rotation;
-        if (auto* vc = o.getComponent<VehicleController>()) {
-            CarFrame f;
-            f.view.car = vc;
-            f.view.object = const_cast<Object*>(&o);
-            cars.push_back(f);
-            car = static_cast<int>(cars.size() - 1);
-        }
-        if (car >= 0) {
-            int w = wheelIndex(o.name());
-            if (w >= 0) {
-                wheel = w;
-                VehicleController* vc = cars[static_cast<size_t>(car)].view.car;
-                Quat spin = fromAxisAngle({1, 0, 0}, vc->wheelSpinDegrees(w));
-                Quat turn = w < 2 ? fromAxisAngle({0, 1, 0}, vc->wheelSteerDegrees()) : Quat{};
-                localRotation = localRotation * turn * spin;
-            }
-        }
-        Mat4 world = parent * trs(o.local().position, localRotation, o.local().scale);
-        if (car >= 0 && cars[static_cast<size_t>(car)].view.object == &o) {
-            CarFrame& f = cars[static_cast<size_t>(car)];
-            f.view.position = transformPoint(world, {});
-            f.view.rotation = o.rotation();
-            f.toLocal = rotation(inverse(f.view.rotation)) * translation(f.view.position * -1.0f);
-        }
-        if (car >= 0 && o.name().find("xhaust") != std::string::npos)
-            cars[static_cast<size_t>(car)].view.exhausts.push_back(transformPoint(world, {}));
+    // Where a renderer's object is: the objects from its root down, each with its world matrix
+    // (a car's wheels turned and steered) and the car and wheel it belongs to. The renderers come
+    // in the tree's order, so the path of the last one is kept and only what differs is worked out.
+    struct Level {
+        const Object* object;
+        Mat4 world;
+        int car, wheel;
+    };
+    std::vector<Level> path;
+    std::vector<const Object*> chain;
+    std::map<const Object*, int> carOf;   // a car's root object: its index in cars
 
-        for (auto& c : o.components()) {
-            if (!c->enabled()) continue;
-            if (auto* r = dynamic_cast<Renderer*>(c.get())) {
-                const std::vector<ModelPart>* parts = models && !r->model.empty() ? models->partsFor(*r) : nullptr;
-                if (!parts) {
-                    DrawInstance d;
-                    d.shape = r->shape;
-                    d.model = world * translation(r->offset) * scaling(r->size);
-                    if (r->material) {
-                        take(d, *r->material);
-                        if (models && !r->material->texture.empty()) d.texture = models->textureSlot(r->material->texture);
-                    }
-                    add(d, *r, car, wheel, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
-                    continue;
-                }
-                const Mat4 placed = world * translation(r->offset);
-                int index = 0;
-                for (const ModelPart& p : *parts) {
-                    DrawInstance d;
-                    d.part = index++;
-                    d.mesh = p.mesh;
-                    d.model = placed * p.local;
-                    d.color = p.color;
-                    d.emission = p.emission;
-                    d.smoothness = p.smoothness;
-                    d.metallic = p.metallic;
-                    for (const MaterialOverride& o : r->overrides)
-                        if (o.material && o.name == p.material) take(d, *o.material);
-                    add(d, *r, car, wheel, p.boxMin, p.boxMax);
-                }
-            } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
-                if (!out.camera) {
-                    out.camera = cam;
-                    out.cameraObject = const_cast<Object*>(&o);
-                }
-            } else if (auto* light = dynamic_cast<Light*>(c.get())) {
-                if (!out.light) {
-                    out.light = light;
-                    out.lightRotation = o.rotation();
+    void addCar(CarParts& parts) {
+        auto* vc = parts.object().getComponent<VehicleController>();
+        if (!vc) return;   // a car nobody drives (the ghost): drawn as it stands
+        CarFrame f;
+        f.view.car = vc;
+        f.view.object = &parts.object();
+        f.parts = &parts;
+        carOf[&parts.object()] = static_cast<int>(cars.size());
+        cars.push_back(f);
+    }
+
+    // The path to o, false when o or a parent is to be destroyed at the end of the frame.
+    bool reach(const Object& o) {
+        chain.clear();
+        for (const Object* p = &o; p; p = p->parent()) chain.push_back(p);
+        std::reverse(chain.begin(), chain.end());
+        size_t same = 0;
+        while (same < path.size() && same < chain.size() && path[same].object == chain[same]) ++same;
+        path.resize(same);
+        for (size_t i = same; i < chain.size(); ++i) {
+            const Object& at = *chain[i];
+            if (at.isDestroyed()) return false;
+            const Level* up = i > 0 ? &path[i - 1] : nullptr;
+            int car = up ? up->car : -1, wheel = up ? up->wheel : -1;
+            Quat localRotation = at.local().rotation;
+            if (auto it = carOf.find(&at); it != carOf.end()) car = it->second;
+            if (car >= 0) {
+                const CarFrame& f = cars[static_cast<size_t>(car)];
+                for (int w = 0; w < 4; ++w) {
+                    if (f.parts->wheels[static_cast<size_t>(w)].get() != &at) continue;
+                    wheel = w;
+                    Quat spin = fromAxisAngle({1, 0, 0}, f.view.car->wheelSpinDegrees(w));
+                    Quat turn = w < 2 ? fromAxisAngle({0, 1, 0}, f.view.car->wheelSteerDegrees()) : Quat{};
+                    localRotation = localRotation * turn * spin;
+                    break;
                 }
             }
+            path.push_back({&at, (up ? up->world : Mat4{}) * trs(at.local().position, localRotation, at.local().scale), car, wheel});
+            if (car >= 0 && cars[static_cast<size_t>(car)].view.object == &at) placeCar(cars[static_cast<size_t>(car)], path.back().world);
         }
-        for (int i = 0; i < o.childCount(); ++i) visit(o.child(i), world, car, wheel);
+        return true;
+    }
+
+    void placeCar(CarFrame& f, const Mat4& world) {
+        if (f.placed) return;
+        f.placed = true;
+        f.view.position = transformPoint(world, {});
+        f.view.rotation = f.view.object->rotation();
+        f.toLocal = rotation(inverse(f.view.rotation)) * translation(f.view.position * -1.0f);
+    }
+
+    void draw(const Renderer& r) {
+        if (!reach(r.object())) return;
+        const Level& at = path.back();
+        const Mat4& world = at.world;
+        const int car = at.car, wheel = at.wheel;
+        const std::vector<ModelPart>* parts = models && !r.model.empty() ? models->partsFor(r) : nullptr;
+        if (!parts) {
+            DrawInstance d;
+            d.shape = r.shape;
+            d.model = world * translation(r.offset) * scaling(r.size);
+            if (r.material) {
+                take(d, *r.material);
+                if (models && !r.material->texture.empty()) d.texture = models->textureSlot(r.material->texture);
+            }
+            add(d, r, car, wheel, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+            return;
+        }
+        const Mat4 placed = world * translation(r.offset);
+        int index = 0;
+        for (const ModelPart& p : *parts) {
+            DrawInstance d;
+            d.part = index++;
+            d.mesh = p.mesh;
+            d.model = placed * p.local;
+            d.color = p.color;
+            d.emission = p.emission;
+            d.smoothness = p.smoothness;
+            d.metallic = p.metallic;
+            for (const MaterialOverride& o : r.overrides)
+                if (o.material && o.name == p.material) take(d, *o.material);
+            add(d, r, car, wheel, p.boxMin, p.boxMax);
+        }
     }
 };
 
@@ -159,18 +184,26 @@ void SceneSnapshot::clear() {
     cars.clear();
 }
 
-int wheelIndex(std::string_view name) {
-    static constexpr std::string_view names[] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
-    for (int i = 0; i < 4; ++i)
-        if (name == names[i]) return i;
-    return -1;
-}
-
-void gatherScene(const Engine& engine, SceneSnapshot& snapshot, ModelLibrary* models) {
+void gatherScene(const FrameView& view, SceneSnapshot& snapshot, ModelLibrary* models) {
     snapshot.clear();
     Walker w{snapshot, models, {}};
-    for (auto& root : engine.roots()) w.visit(*root, Mat4{}, -1, -1);
+    for (CarParts* car : view.cars()) w.addCar(*car);
+    for (const Renderer* r : view.renderers()) w.draw(*r);
+    if (Camera* camera = view.camera()) {
+        snapshot.camera = camera;
+        snapshot.cameraObject = &camera->object();
+    }
+    if (Light* light = view.light()) {
+        snapshot.light = light;
+        snapshot.lightRotation = light->object().rotation();
+    }
     for (auto& f : w.cars) {
+        if (!f.placed) {
+            // No renderer under it: placed by its own object.
+            if (f.view.object->isDestroyed()) continue;
+            w.reach(*f.view.object);
+        }
+        if (!f.placed) continue;
         f.view.hasRearWheels = f.rear[0] && f.rear[1];
         if (!f.view.hasRearWheels && f.any) {
             // No wheel objects: the rear corners of the car's bounds.

@@ -9,7 +9,7 @@
 #include "platform/vehicle.h"
 
 namespace tv {
-class Engine;
+class FrameView;
 }
 
 namespace tv::front {
@@ -58,12 +58,9 @@ struct SceneSnapshot {
     void clear();
 };
 
-/// Walks the shown objects of the engine's scene into snapshot (cleared first). Renderers with
-/// a model draw its parts from models (without a library, or when the model cannot be drawn,
-/// their shape).
-void gatherScene(const Engine& engine, SceneSnapshot& snapshot, ModelLibrary* models = nullptr);
-
-/// The wheel an object draws: 0..3 for "Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR", else -1.
-int wheelIndex(std::string_view objectName);
+/// The frame view's renderers, camera, light and cars into snapshot (cleared first); a driven
+/// car's wheels (its parts) turn and steer. Renderers with a model draw its parts from models
+/// (without a library, or when the model cannot be drawn, their shape).
+void gatherScene(const FrameView& view, SceneSnapshot& snapshot, ModelLibrary* models = nullptr);
 
 } // namespace tv::front

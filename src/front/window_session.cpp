@@ -18,7 +18,6 @@
 #include "engine/engine.h"
 #include "engine/window_profile.h"
 #include "engine/world.h"
-#include "front/collision_feedback.h"
 #include "front/device_input.h"
 #include "front/input_map.h"
 #include "host/host.h"
@@ -523,14 +522,19 @@ void WindowSession::tilt() {
 }
 
 void WindowSession::feedback() {
-    // The player car tells its collisions through a component the window adds to it (the
-    // scene's sound hears them on its own).
-    if (Object* player = engine_.findShownWithTag("Player"))
-        if (player->getComponent<VehicleController>() && !player->getComponent<CollisionFeedback>())
-            player->addComponent<CollisionFeedback>();
-    CollisionFeedback::Hit strongest;
-    for (const CollisionFeedback::Hit& hit : CollisionFeedback::take())
-        if (hit.impulse > strongest.impulse) strongest = hit;
+    // The player car's strongest collision of the frame (the first 64 of them).
+    const CarView* car = nullptr;
+    for (const CarView& c : snapshot_.cars)
+        if (c.object->tag() == "Player" && !c.object->isDestroyed()) {
+            car = &c;
+            break;
+        }
+    if (!car) return;
+    const Object* player = car->object;
+    ContactEvent strongest;
+    int hits = 0;
+    for (const ContactEvent& hit : engine_.frameView().contacts())
+        if ((hit.a.get() == player || hit.b.get() == player) && ++hits <= 64 && hit.impulse > strongest.impulse) strongest = hit;
     if (strongest.impulse < 400.0f) return;
     const float strength = std::clamp(strongest.impulse / 6000.0f, 0.2f, 1.0f);
     if (engine_.realTime() - lastCrash_ > 0.25) {
@@ -550,7 +554,7 @@ void WindowSession::feedback() {
 
 void WindowSession::followSound() {
     if (!sound_) return;
-    sound_->update(engine_);
+    sound_->update(engine_.frameView());
     audio_.pump(*sound_);
 }
 
@@ -574,7 +578,7 @@ void WindowSession::draw(bool advance) {
         return;
     }
     scene_->beginFrame(renderWidth_, renderHeight_, windowWidth_, windowHeight_, engine_.graphics);
-    gatherScene(engine_, snapshot_, &scene_->models());
+    gatherScene(engine_.frameView(), snapshot_, &scene_->models());
     const float dt = advance ? engine_.deltaTime() : 0.0f;
     view_ = rig_.update(snapshot_, dt, engine_.realTime());
     if (rig_.kind() == ViewKind::SceneCamera && windowHeight_ > 0)

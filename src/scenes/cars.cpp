@@ -12,6 +12,7 @@
 
 #include "garage/build_car_system.h"
 #include "garage/has_spoiler.h"
+#include "platform/car_parts.h"
 #include "platform/config.h"
 #include "platform/scene.h"
 
@@ -188,10 +189,13 @@ void buildCarModel(tv::Object& root, int index, const CarMaterials& materials) {
     const float axle = s.body.z * 0.5f - 0.85f;
     const float track = s.body.x * 0.5f - 0.10f;
     const tv::Vec3 wheelSize{0.24f, s.wheelRadius * 2, s.wheelRadius * 2};
-    modelled(part("Wheel_FL", root, {-track, s.wheelRadius, axle}, tv::Shape::Wheel, wheelSize, tyre), s.model, "Wheel_FL");
-    modelled(part("Wheel_FR", root, {track, s.wheelRadius, axle}, tv::Shape::Wheel, wheelSize, tyre), s.model, "Wheel_FR");
-    modelled(part("Wheel_RL", root, {-track, s.wheelRadius, -axle}, tv::Shape::Wheel, wheelSize, tyre), s.model, "Wheel_RL");
-    modelled(part("Wheel_RR", root, {track, s.wheelRadius, -axle}, tv::Shape::Wheel, wheelSize, tyre), s.model, "Wheel_RR");
+    // The wheels, front left to rear right, as the car's parts: drawing turns and steers them.
+    auto& parts = root.addComponent<tv::CarParts>();
+    static constexpr const char* kWheels[4] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
+    for (int w = 0; w < 4; ++w) {
+        const tv::Vec3 at{w % 2 ? track : -track, s.wheelRadius, w < 2 ? axle : -axle};
+        parts.wheels[static_cast<size_t>(w)] = &modelled(part(kWheels[w], root, at, tv::Shape::Wheel, wheelSize, tyre), s.model, kWheels[w]);
+    }
 
     // Each car's tail lights have a material of their own: the brake lights light them.
     auto lights = tv::makeMaterial(carName(index) + " Taillights", {0.45f, 0.02f, 0.02f, 1});

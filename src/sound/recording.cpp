@@ -9,7 +9,7 @@ namespace tv::sound {
 
 void SoundRecording::frame(const Engine& engine) {
     if (!wav_.isOpen()) return;
-    sound_.update(engine);
+    sound_.update(engine.frameView());
     const auto due = static_cast<std::uint64_t>(std::llround(engine.realTime() * sound_.rate()));
     if (due <= written_) return;
     const int frames = static_cast<int>(due - written_);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/engine.h"
+#include "platform/app.h"
 #include "platform/render.h"
 #include "platform/vehicle.h"
 #include "sound/engine_voice.h"
@@ -43,21 +43,12 @@ Vec3 worldScale(const Object& o) {
     for (const Object* p = &o; p; p = p->parent()) s = {s.x * p->local().scale.x, s.y * p->local().scale.y, s.z * p->local().scale.z};
     return s;
 }
-
-void collect(const Object& o, std::vector<const Renderer*>& out) {
-    if (!o.isShown()) return;
-    for (auto& c : o.components())
-        if (auto* r = dynamic_cast<const Renderer*>(c.get())) out.push_back(r);
-    for (int i = 0; i < o.childCount(); ++i) collect(o.child(i), out);
-}
 } // namespace
 
-void SurfaceMap::build(const Engine& engine) {
+void SurfaceMap::build(const FrameView& view) {
     pieces_.clear();
     cells_.clear();
-    std::vector<const Renderer*> renderers;
-    for (auto& root : engine.roots()) collect(*root, renderers);
-    for (const Renderer* r : renderers) {
+    for (const Renderer* r : view.renderers()) {
         if (!r->material || (r->shape != Shape::Box && r->shape != Shape::Plane) || !r->model.empty()) continue;
         const auto surface = surfaceOf(*r->material);
         if (!surface) continue;
@@ -135,17 +126,6 @@ EngineDescription engineFor(const Object& car) {
 
 // [SECTION] hits
 
-namespace {
-// Put on the player car: its collisions reach the scene's sound.
-class ImpactListener : public Component {
-public:
-    std::weak_ptr<std::vector<std::pair<float, Vec3>>> into;   // gone with the scene's sound
-    void onCollision(const Collision& hit) override {
-        if (auto hits = into.lock(); hits && hits->size() < 64) hits->push_back({hit.impulse, hit.point});
-    }
-};
-} // namespace
-
 void SceneSound::impactVoice(float impulse, Sound& sound, float& gain, float& pitch) {
     // A bump knocks, a hit crashes; the harder, the louder and the deeper.
     const float s = std::clamp(std::log(std::max(impulse, 1.0f) / 250.0f) / std::log(30.0f), 0.0f, 1.0f);
@@ -156,7 +136,7 @@ void SceneSound::impactVoice(float impulse, Sound& sound, float& gain, float& pi
 
 // [SECTION] cars
 
-SceneSound::SceneSound(int rate) : rate_(rate), mixer_(rate), hits_(std::make_shared<std::vector<std::pair<float, Vec3>>>()) {}
+SceneSound::SceneSound(int rate) : rate_(rate), mixer_(rate) {}
 SceneSound::~SceneSound() = default;
 
 std::shared_ptr<const Clip> SceneSound::clip(Sound sound) {
@@ -212,7 +192,7 @@ SceneSound::CarVoices& SceneSound::voicesFor(Object& car, bool player) {
     return cars_.emplace(&car, std::move(v)).first->second;
 }
 
-void SceneSound::followPlayer(const Engine& engine, CarVoices& v, VehicleController& car, bool standing) {
+void SceneSound::followPlayer(const FrameView& view, CarVoices& v, VehicleController& car, bool standing) {
     const EngineAudio* audio = car.object().getComponent<EngineAudio>();
     const float loud = audio ? audio->engine.loudness : 0.5f;
     EngineState s;
@@ -222,9 +202,9 @@ void SceneSound::followPlayer(const Engine& engine, CarVoices& v, VehicleControl
     s.redlineRpm = car.redlineRpm();
     if (car.exhaustFlamePreview && !car.playerControlled) {
         // The garage's exhaust-flame preview: the standing car blips its throttle.
-        const float w = static_cast<float>(std::sin(engine.realTime() * 2.2));
+        const float w = static_cast<float>(std::sin(view.realTime() * 2.2));
         s.rpm = 0.3f * s.redlineRpm + 0.5f * s.redlineRpm * w * w;
-        s.throttle = w * w > 0.5f && std::cos(engine.realTime() * 2.2) * w > 0.0 ? 0.8f : 0.0f;
+        s.throttle = w * w > 0.5f && std::cos(view.realTime() * 2.2) * w > 0.0 ? 0.8f : 0.0f;
     }
     v.engine->set(s, standing ? 0.0f : 0.55f + 0.35f * loud);
     const float speed = car.speedKmh() / 3.6f;
@@ -274,10 +254,10 @@ void SceneSound::followTraffic(CarVoices& v, Object& car, float dt, bool standin
 
 // [SECTION] sources
 
-void SceneSound::followSources(const Engine& engine) {
+void SceneSound::followSources(const FrameView& view) {
     // The engine keeps the scene's sources as they are attached: a new one sounds at once.
     for (auto& [key, s] : sources_) s.seen = false;
-    for (const Ref<AudioSource>& ref : engine.audioSources()) {
+    for (const Ref<AudioSource>& ref : view.audioSources()) {
         AudioSource* src = ref.get();
         if (!src || !src->object().isShown()) continue;
         if (!src->enabled() || (!src->isPlaying() && !src->isPaused())) continue;
@@ -323,72 +303,74 @@ void SceneSound::followSources(const Engine& engine) {
     }
 }
 
-void SceneSound::followHits(const Engine& engine) {
-    Object* player = engine.findShownWithTag("Player");
-    if (player && player->getComponent<VehicleController>() && !player->getComponent<ImpactListener>())
-        player->addComponent<ImpactListener>().into = hits_;
-    for (const auto& [impulse, point] : *hits_) {
+void SceneSound::followEvents(const FrameView& view, const Object* player) {
+    if (view.frame() == heardFrame_) return;
+    heardFrame_ = view.frame();
+    // The player car's collisions, the first 64 of the frame.
+    int hits = 0;
+    for (const ContactEvent& hit : view.contacts()) {
+        if (!player || (hit.a.get() != player && hit.b.get() != player) || ++hits > 64) continue;
         Sound sound = Sound::Knock;
         float gain = 0, pitch = 1;
-        impactVoice(impulse, sound, gain, pitch);
-        if (gain <= 0.0f || engine.realTime() - lastCrash_ < 0.12) continue;
-        lastCrash_ = engine.realTime();
+        impactVoice(hit.impulse, sound, gain, pitch);
+        if (gain <= 0.0f || view.realTime() - lastCrash_ < 0.12) continue;
+        lastCrash_ = view.realTime();
         const Vec3 right = rotate(listenerTurn_, {1, 0, 0});
-        const Vec3 d = normalized(point - listener_);
+        const Vec3 d = normalized(hit.point - listener_);
         playOnce(sound, gain, pitch, 0.6f * (d.x * right.x + d.y * right.y + d.z * right.z));
     }
-    hits_->clear();
+    // What the player collected chimes.
+    for (const PickupCollected& p : view.pickups())
+        playOnce(p.kind == PickupKind::Money ? Sound::Pickup : p.kind == PickupKind::Package ? Sound::Reward : Sound::Checkpoint, 0.8f);
 }
 
 // [SECTION] the frame
 
-void SceneSound::update(const Engine& engine) {
-    const float dt = engine.unscaledDeltaTime();
-    mixer_.setPaused(engine.audioPaused);
-    bool rescan = --scanIn_ <= 0;
-    if (engine.sceneName() != scene_) {
-        scene_ = engine.sceneName();
-        surfaces_.build(engine);
-        rescan = true;
+namespace {
+// Whether the object or one of its parents is to be destroyed at the end of the frame.
+bool going(const Object& o) {
+    for (const Object* p = &o; p; p = p->parent())
+        if (p->isDestroyed()) return true;
+    return false;
+}
+} // namespace
+
+void SceneSound::update(const FrameView& view) {
+    const float dt = view.unscaledDeltaTime();
+    mixer_.setPaused(view.audioPaused());
+    if (view.sceneName() != scene_) {
+        scene_ = view.sceneName();
+        surfaces_.build(view);
     }
-    if (rescan) scanIn_ = kRescanFrames;
-    const bool standing = engine.timeScale() == 0.0f;   // a paused drive: the cars fall quiet
-    Object* player = engine.findShownWithTag("Player");
+    const bool standing = view.timeScale() == 0.0f;   // a paused drive: the cars fall quiet
+    Object* player = nullptr;
+    for (CarParts* car : view.cars())
+        if (car->object().tag() == "Player" && !car->object().isDestroyed()) {
+            player = &car->object();
+            break;
+        }
     VehicleController* playerCar = player ? player->getComponent<VehicleController>() : nullptr;
     // The listener: the camera, else the player car.
-    Object* camera = camera_.get();
-    if (rescan || !camera || !camera->isShown()) {
-        camera = nullptr;
-        for (auto& root : engine.roots())
-            if (auto* c = root->getComponentInChildren<Camera>()) {
-                camera = &c->object();
-                break;
-            }
-        camera_ = camera;
-    }
-    if (camera) {
-        listener_ = camera->position();
-        listenerTurn_ = camera->rotation();
+    if (const Camera* camera = view.camera()) {
+        listener_ = camera->object().position();
+        listenerTurn_ = camera->object().rotation();
     } else if (player) {
         listener_ = player->position();
         listenerTurn_ = player->rotation();
     }
     for (auto& [key, v] : cars_) v.seen = false;
     if (playerCar) {
-        followPlayer(engine, voicesFor(*player, true), *playerCar, standing);
+        followPlayer(view, voicesFor(*player, true), *playerCar, standing);
     } else {
         // The garage: a standing car previewing its exhaust flames revs.
-        std::vector<VehicleController*> cars;
-        for (auto& root : engine.roots()) root->getComponentsInChildren<VehicleController>(cars);
-        for (VehicleController* c : cars)
-            if (c->exhaustFlamePreview) {
-                followPlayer(engine, voicesFor(c->object(), false), *c, standing);
+        for (CarParts* car : view.cars())
+            if (auto* c = car->object().getComponent<VehicleController>(); c && c->exhaustFlamePreview) {
+                followPlayer(view, voicesFor(c->object(), false), *c, standing);
                 break;
             }
     }
-    std::vector<Object*> traffic;
-    engine.findAllShownWithTag("Traffic", traffic);
-    for (Object* car : traffic) followTraffic(voicesFor(*car, false), *car, dt, standing);
+    for (CarParts* car : view.cars())
+        if (car->object().tag() == "Traffic" && !going(car->object())) followTraffic(voicesFor(car->object(), false), car->object(), dt, standing);
     // The ghost and everything else stay silent; cars gone from the scene fade out.
     for (auto it = cars_.begin(); it != cars_.end();) {
         if (it->second.seen && it->second.object) {
@@ -398,10 +380,9 @@ void SceneSound::update(const Engine& engine) {
         dropVoices(it->second);
         it = cars_.erase(it);
     }
-    followSources(engine);
+    followSources(view);
     // Hits of the player car and collected pickups.
-    followHits(engine);
-    for (Sound s : cues_.update(engine)) playOnce(s, 0.8f);
+    followEvents(view, playerCar ? player : nullptr);
 }
 
 } // namespace tv::sound

@@ -1,21 +1,20 @@
 // The sound of a running scene: what the engine's objects sound like from where the camera
-// listens. Each frame it reads the cars (the player's engine, tyres, scrapes and wind; the
-// traffic's engines by distance with a Doppler shift; never the ghost), the audio sources (the
-// music, chimes), collisions and pickups, and sets the voices of its mixer; render() then
-// makes the samples. The window plays them; a headless run can write them to a file. The whole
-// scene is walked for its sources and camera on a scene load and every tenth frame, so a source
-// that comes up in a running scene is heard within a third of a second.
+// listens. Each frame it reads the engine's frame view: the cars (the player's engine, tyres,
+// scrapes and wind; the traffic's engines by distance with a Doppler shift; never the ghost),
+// the audio sources (the music, chimes), the frame's collisions of the player car and its
+// pickups; it sets the voices of its mixer and render() then makes the samples. The window plays
+// them; a headless run can write them to a file.
 #pragma once
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/frame_view.h"
 #include "platform/audio.h"
 #include "platform/object.h"
 #include "sound/clips.h"
 #include "sound/mixer.h"
-#include "sound/pickup_cues.h"
 #include "sound/tyre_voice.h"
 
 namespace tv {
@@ -34,7 +33,7 @@ class ScrapeVoice;
 /// Where the ground is of each surface: the flat shapes of the scene by their materials.
 class SurfaceMap {
 public:
-    void build(const Engine& engine);      ///< walks the shown renderers once
+    void build(const FrameView& view);     ///< from the view's renderers, once
     Surface at(Vec3 point) const;          ///< asphalt where nothing is known
     size_t size() const { return pieces_.size(); }
 
@@ -58,7 +57,7 @@ public:
     SceneSound(const SceneSound&) = delete;
     SceneSound& operator=(const SceneSound&) = delete;
     /// Follows the scene once a frame (after the frame's steps).
-    void update(const Engine& engine);
+    void update(const FrameView& view);
     /// Makes frames of interleaved stereo samples.
     void render(float* stereo, int frames) { mixer_.render(stereo, frames); }
     Mixer& mixer() { return mixer_; }
@@ -90,10 +89,10 @@ private:
     };
     CarVoices& voicesFor(Object& car, bool player);
     void dropVoices(CarVoices& v);   // they fade out and go
-    void followPlayer(const Engine& engine, CarVoices& v, VehicleController& car, bool standing);
+    void followPlayer(const FrameView& view, CarVoices& v, VehicleController& car, bool standing);
     void followTraffic(CarVoices& v, Object& car, float dt, bool standing);
-    void followSources(const Engine& engine);
-    void followHits(const Engine& engine);
+    void followSources(const FrameView& view);
+    void followEvents(const FrameView& view, const Object* player);
     std::shared_ptr<const Clip> clip(Sound sound);
 
     int rate_;
@@ -105,12 +104,8 @@ private:
     std::map<const Object*, CarVoices> cars_;
     std::map<std::pair<const void*, double>, SourceVoice> sources_;
     std::map<Sound, std::shared_ptr<const Clip>> clips_;
-    PickupCues cues_;
-    std::shared_ptr<std::vector<std::pair<float, Vec3>>> hits_;   // the player car's collisions: impulse, point
+    long heardFrame_ = -1;   // the last frame whose events were played (end-of-frame steps may run twice)
     std::map<std::string, bool> warned_;
-    static constexpr int kRescanFrames = 10;   // frames between looks for the camera (a walk of the scene)
-    int scanIn_ = 0;
-    Ref<Object> camera_;
     double lastCrash_ = -10.0;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "platform/car_parts.h"
 #include "platform/physics.h"
 
 namespace tv::traffic {
@@ -78,6 +79,7 @@ void buildAiCar(Object& root, const CarLooks& looks, int paint) {
     c.size = {2.0f * kCarHalfWidth, 1.5f, 2.0f * kCarHalfLength};
     c.center = {0, 0.75f, 0};
     c.kinematic = true;
+    root.addComponent<CarParts>();   // a car to the outputs (its wheels are drawn in the model)
 }
 
 } // namespace tv::traffic

@@ -7,6 +7,7 @@
 #include "driving/checkpoint_system.h"
 #include "driving/package_type.h"
 #include "driving_fixture.h"
+#include "platform/pickup.h"
 #include "platform/render.h"
 #include "platform/traffic.h"
 #include "platform/vehicle.h"
@@ -87,6 +88,39 @@ TEST(Pickups, ThePickupsCallClearsTheFlagEvenAfterANewerBonus) {
     EXPECT_FALSE(earner->getBonus);
     EXPECT_FALSE(d.shown("Bonus_Text"));
 }
+
+struct Reached {
+    const char* pickup;
+    tv::PickupKind kind;
+};
+
+class PickupEvents : public ::testing::TestWithParam<Reached> {};
+
+// The outputs hear of a pickup from the code that collects it: one event, in that frame alone
+// (in checkpoint mode a checkpoint also pays money, still one event of a checkpoint).
+TEST_P(PickupEvents, ReachingAPickupIsOneEventOfItsKindInThatFrame) {
+    const Reached r = GetParam();
+    DrivingSession d;
+    d.store().setInt("CheckPointMode", 1);
+    d.load("City");
+    tv::Object* pickup = d.object(r.pickup);
+    ASSERT_TRUE(pickup);
+    d.frames(2);
+    EXPECT_TRUE(d.engine().frameView().pickups().empty());
+    d.run("place tag:Player " + at(pickup->position()));
+    d.frames(1);
+    const auto& collected = d.engine().frameView().pickups();
+    ASSERT_EQ(collected.size(), 1u);
+    EXPECT_EQ(collected[0].kind, r.kind);
+    EXPECT_EQ(collected[0].name, r.pickup);
+    d.frames(1);
+    EXPECT_TRUE(d.engine().frameView().pickups().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PickupEvents,
+                         ::testing::Values(Reached{"MoneyBonus_C1_01", tv::PickupKind::Money},
+                                           Reached{"Package_C1_Red_01", tv::PickupKind::Package},
+                                           Reached{"CheckPoint_01", tv::PickupKind::Checkpoint}));
 
 struct Cycle {
     int n;

@@ -295,9 +295,16 @@ TEST_F(EngineTest, PhysicsRunsFixedStepsAndDispatchesEventsAfterEachStep) {
     EXPECT_EQ(trace, (std::vector<std::string>{"step", "step", "Pickup.trigger:Car", "Car.trigger:Pickup", "step",
                                                "Pickup.hit:Car", "Car.hit:Pickup", "step", "Pickup.update",
                                                "Car.update"}));
+    // The outputs are handed the events of every step of the frame, not only its last step's.
+    const FrameView& view = e.frameView();
+    ASSERT_EQ(view.triggers().size(), 1u);
+    EXPECT_EQ(view.triggers()[0].a.get(), world.a.get());
+    ASSERT_EQ(view.contacts().size(), 1u);
+    EXPECT_EQ(view.contacts()[0].impulse, 5.0f);
     setTimeScale(0);
     e.runFrame(1.0f / 30);
     EXPECT_EQ(world.steps, 4);
+    EXPECT_TRUE(view.contacts().empty() && view.triggers().empty());   // a new frame starts empty
 }
 
 TEST_F(EngineTest, ReparentingDuringATraversalWaitsForTheEndOfTheFrame) {

@@ -7,6 +7,7 @@
 #include "front/camera_rig.h"
 #include "front/effects.h"
 #include "front/scene_gather.h"
+#include "platform/car_parts.h"
 #include "platform/scene.h"
 #include "platform/vehicle.h"
 
@@ -29,9 +30,10 @@ protected:
             car.setTag("Player");
             car.local().position = {0, 0, 20};
             car.addComponent<VehicleController>();
+            car.addComponent<CarParts>();
         });
         e.loadSceneNow("S");
-        gatherScene(e, scene);
+        gatherScene(e.frameView(), scene);
     }
     Engine e{quietOptions()};
     SceneSnapshot scene;

@@ -20,6 +20,7 @@
 #include "front/scene_renderer.h"
 #include "ui/ui_layout.h"
 #include "platform/audio.h"
+#include "platform/car_parts.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -354,8 +355,10 @@ protected:
             car->setTag("Player");
             car->local().position = {0, 0, 20};
             controller = &car->addComponent<VehicleController>();
+            auto& parts = car->addComponent<CarParts>();
             for (const char* w : {"Wheel_RL", "Wheel_RR"}) {
                 Object& wheel = createObject(w, car);
+                parts.wheels[w[7] == 'L' ? 2 : 3] = &wheel;
                 wheel.local().position = {w[7] == 'L' ? -0.8f : 0.8f, 0.35f, -1.3f};
                 auto& wr = wheel.addComponent<Renderer>();
                 wr.shape = Shape::Wheel;
@@ -363,7 +366,7 @@ protected:
             }
         });
         e.loadSceneNow("S");
-        gatherScene(e, scene);
+        gatherScene(e.frameView(), scene);
     }
     Engine e{quiet()};
     SceneSnapshot scene;
@@ -386,10 +389,30 @@ TEST_F(SceneTest, ShownRenderersAreGatheredWithTheirWorldPlacement) {
     EXPECT_NEAR(scene.cars[0].rearContacts[0].x, -0.8f, 1e-4f);
 }
 
-TEST_F(SceneTest, WheelNamesAreKnown) {
-    EXPECT_EQ(wheelIndex("Wheel_FL"), 0);
-    EXPECT_EQ(wheelIndex("Wheel_RR"), 3);
-    EXPECT_EQ(wheelIndex("Wheel"), -1);
+// The view follows components as they are enabled and disabled: what is switched off in a
+// frame is not drawn in it, the next camera takes the view, and what comes back is drawn where
+// it stands in the scene's order.
+TEST_F(SceneTest, WhatIsDisabledLeavesTheViewInTheSameFrame) {
+    Object& second = createObject("Second Camera");
+    second.addComponent<Camera>();
+    Renderer* box = e.findAnyByName("Box")->getComponent<Renderer>();
+    box->setEnabled(false);
+    camera->getComponent<Camera>()->setEnabled(false);
+    gatherScene(e.frameView(), scene);
+    ASSERT_EQ(scene.instances.size(), 2u);   // the wheels alone
+    EXPECT_EQ(scene.camera, second.getComponent<Camera>());
+    e.findAnyByName("Hidden")->setActive(true);
+    box->setEnabled(true);
+    camera->getComponent<Camera>()->setEnabled(true);
+    gatherScene(e.frameView(), scene);
+    ASSERT_EQ(scene.instances.size(), 4u);
+    EXPECT_EQ(scene.instances[0].source, box);   // first, as in the scene, though enabled last
+    EXPECT_EQ(scene.instances[1].source, e.findAnyByName("Hidden")->getComponent<Renderer>());
+    EXPECT_EQ(scene.camera, camera->getComponent<Camera>());
+    destroy(*car);                                // to be destroyed: neither drawn nor a car
+    gatherScene(e.frameView(), scene);
+    EXPECT_EQ(scene.instances.size(), 2u);
+    EXPECT_TRUE(scene.cars.empty());
 }
 
 TEST_F(SceneTest, AStillSceneCameraGivesWayToTheChaseViewBehindThePlayer) {
@@ -409,7 +432,7 @@ TEST_F(SceneTest, ACameraThatGameCodeMovesKeepsTheView) {
     CameraRig rig;
     rig.update(scene, 1 / 30.0f, 0);
     camera->local().position = {0, 3, -9};
-    gatherScene(e, scene);
+    gatherScene(e.frameView(), scene);
     ViewPose v = rig.update(scene, 1 / 30.0f, 0.03);
     EXPECT_EQ(rig.kind(), ViewKind::SceneCamera);
     EXPECT_EQ(v.position, (Vec3{0, 3, -9}));
@@ -422,7 +445,7 @@ TEST_F(SceneTest, SmokeInTheCarsColourWhileItPreviewsFlamesToo) {
     controller->smokePreview = true;
     controller->wheelSmokeColour = {1, 0.5f, 0, 1};
     controller->exhaustFlamePreview = true;
-    gatherScene(e, scene);
+    gatherScene(e.frameView(), scene);
     fx.update(scene, 0.5f, 2);
     size_t smoke = 0, flames = 0;
     for (auto& p : fx.particles()) {
@@ -438,7 +461,7 @@ TEST_F(SceneTest, SmokeInTheCarsColourWhileItPreviewsFlamesToo) {
     fx.update(scene, 0.0f, 2);   // a paused game holds its smoke
     EXPECT_EQ(fx.particles().size(), before);
     controller->smokePreview = controller->exhaustFlamePreview = false;
-    gatherScene(e, scene);
+    gatherScene(e.frameView(), scene);
     for (int i = 0; i < 20; ++i) fx.update(scene, 0.25f, 2);
     EXPECT_TRUE(fx.particles().empty());
 }

@@ -172,8 +172,8 @@ TEST_F(ModelTest, AModelThatCannotBeDrawnLogsOneLineAndItsRendererDrawsItsShape)
         engine.loadSceneNow("S");
         SceneSnapshot snapshot;
         auto lines = logged([&] {
-            gatherScene(engine, snapshot, &library);
-            gatherScene(engine, snapshot, &library);   // the next frame says nothing more
+            gatherScene(engine.frameView(), snapshot, &library);
+            gatherScene(engine.frameView(), snapshot, &library);   // the next frame says nothing more
         });
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find(c.file), std::string::npos) << lines[0];
@@ -199,13 +199,13 @@ TEST_F(ModelTest, ARendererWithAGoodModelDrawsItsPartsWithTheOverriddenMaterial)
     });
     engine.loadSceneNow("S");
     SceneSnapshot snapshot;
-    auto lines = logged([&] { gatherScene(engine, snapshot, &library); });
+    auto lines = logged([&] { gatherScene(engine.frameView(), snapshot, &library); });
     EXPECT_TRUE(lines.empty());
     ASSERT_EQ(snapshot.instances.size(), 1u);
     EXPECT_GE(snapshot.instances[0].mesh, 0);
     EXPECT_EQ(snapshot.instances[0].color, paint->color);
     paint->color = {0, 0, 1, 1};   // a paint change shows on the next frame
-    gatherScene(engine, snapshot, &library);
+    gatherScene(engine.frameView(), snapshot, &library);
     EXPECT_EQ(snapshot.instances[0].color, paint->color);
     EXPECT_NEAR(snapshot.instances[0].centre.x, 10.0f - 1.5f, 1e-4f);
 }
@@ -327,7 +327,7 @@ TEST_F(ModelTest, EveryCarsPartsAndSpoilersStandOnTheCarAtItsScale) {
             if (Object* spoilers = car->findChild("Spoilers"))
                 for (int k = 0; k < spoilers->childCount(); ++k) spoilers->child(k).setActive(k == v);
             SceneSnapshot snapshot;
-            auto lines = logged([&] { gatherScene(engine, snapshot, &library); });
+            auto lines = logged([&] { gatherScene(engine.frameView(), snapshot, &library); });
             EXPECT_TRUE(lines.empty()) << lines.front();
             auto parts = drawnParts(snapshot, library, *car);
             ASSERT_TRUE(parts.count("Body"));
@@ -367,7 +367,7 @@ TEST_F(ModelTest, EveryCarsPartsAndSpoilersStandOnTheCarAtItsScale) {
         });
         engine.loadSceneNow("S");
         SceneSnapshot snapshot;
-        gatherScene(engine, snapshot, &library);
+        gatherScene(engine.frameView(), snapshot, &library);
         PartBounds whole;
         for (const auto& [name, b] : drawnParts(snapshot, library, *car)) whole.add(b);
         EXPECT_NEAR(whole.lo.y, 0.0f, 0.02f) << "the car does not stand on its lane";

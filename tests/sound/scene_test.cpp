@@ -4,11 +4,12 @@
 
 #include "engine/engine.h"
 #include "platform/audio.h"
+#include "platform/car_parts.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/vehicle.h"
 #include "signal.h"
-#include "sound/pickup_cues.h"
+#include "platform/pickup.h"
 #include "scenes/city_map.h"
 #include "sound/scene_sound.h"
 
@@ -39,7 +40,7 @@ protected:
     }
     // Loudness of the next tenth of a second (after following the scene).
     double loudness() {
-        sound.update(e);
+        sound.update(e.frameView());
         std::vector<float> out(4800 * 2);
         sound.render(out.data(), 4800);
         return soundtest::rms(out);
@@ -97,10 +98,12 @@ TEST_F(SceneSoundTest, ThePlayerCarSoundsTheGhostNeverAndTheGameStandingSilences
     Object& car = createObject("Car");
     car.setTag("Player");
     car.addComponent<VehicleController>();
+    car.addComponent<CarParts>();
     car.addComponent<EngineAudio>().engine.cylinders = 8;
     Object& ghost = createObject("GhostCar");
     ghost.setTag("Ghost");
     ghost.addComponent<VehicleController>();
+    ghost.addComponent<CarParts>();
     loudness();
     EXPECT_GT(loudness(), 0.005);   // the player's engine idles
     EXPECT_EQ(sound.carVoices(), 1);
@@ -115,12 +118,13 @@ TEST_F(SceneSoundTest, TrafficIsHeardByItsDistance) {
         SceneSound s(48000);
         Object& car = createObject("TrafficCar1");
         car.setTag("Traffic");
+        car.addComponent<CarParts>();
         car.local().position = {0, 0, z};
         double sum = 0;
         for (int f = 0; f < 10; ++f) {
             car.local().position.z += 0.3f;   // driving on at 9 m/s
             e.runFrame();
-            s.update(e);
+            s.update(e.frameView());
             std::vector<float> out(1600 * 2);
             s.render(out.data(), 1600);
             if (f > 3) sum += soundtest::rms(out);
@@ -150,7 +154,7 @@ TEST_F(SceneSoundTest, TheGroundsSurfacesAreFoundUnderTheTyres) {
     ground("CityGround", "paving.png", {-40, -0.05f, 0}, {40, 0.1f, 40});
     ground("Concrete Block", "", {0, 0.5f, 50}, {2, 1, 2});   // no ground: it stands
     SurfaceMap map;
-    map.build(e);
+    map.build(e.frameView());
     EXPECT_EQ(map.at({0, 0, 10}), Surface::Asphalt);
     EXPECT_EQ(map.at({40, 0, 0}), Surface::Grass);
     EXPECT_EQ(map.at({19.85f, 0.15f, 30}), Surface::Kerb);
@@ -165,7 +169,7 @@ TEST(SurfaceMaps, TheCitysRoadsAreAsphaltItsParksGrassAndItsPavementsConcrete) {
     e.registerScene("City", [&] { layout = scenes::buildCityMap(1); });
     e.loadSceneNow("City");
     SurfaceMap map;
-    map.build(e);
+    map.build(e.frameView());
     int asphalt = 0;
     for (const Vec3& p : layout.roadPoints) asphalt += map.at(p) == Surface::Asphalt ? 1 : 0;
     EXPECT_GE(asphalt, static_cast<int>(layout.roadPoints.size()) * 9 / 10);
@@ -183,29 +187,46 @@ TEST(SurfaceMaps, TheCitysRoadsAreAsphaltItsParksGrassAndItsPavementsConcrete) {
     EXPECT_GT(concrete, 0);
 }
 
-TEST_F(SceneSoundTest, APickupThatVanishesByTheCarChimesAFarOneDoesNot) {
+// Collects its target in its next update, as the driving code does: says so, then destroys it.
+struct Collector : Component {
+    Ref<Object> target;
+    void onUpdate() override {
+        if (Object* t = target.get()) {
+            reportPickup(*t, PickupKind::Money);
+            destroy(*t);
+            target = nullptr;
+        }
+    }
+};
+
+TEST_F(SceneSoundTest, ACollectedPickupChimesOnceOneThatOnlyVanishesBesideTheCarIsSilent) {
+    music->stop();
     Object& car = createObject("Car");
     car.setTag("Player");
-    Object* near = nullptr;
-    Object* far = nullptr;
-    for (auto [name, z] : {std::pair{"MoneyBonus_1", 4.0f}, std::pair{"MoneyBonus_2", 90.0f}}) {
+    auto bonus = [&](const char* name) -> Object& {
         Object& o = createObject(name);
         o.setTag("MoneyBonus");
-        o.local().position = {0, 0, z};
-        (z < 50 ? near : far) = &o;
-    }
-    Object& gate = createObject("CheckPoint_1");
-    gate.setTag("Check Point");
-    gate.local().position = {3, 0, -2};
-    PickupCues cues;
-    EXPECT_TRUE(cues.update(e).empty());
-    near->setActive(false);
-    far->setActive(false);
-    EXPECT_EQ(cues.update(e), std::vector<Sound>{Sound::Pickup});
-    destroy(gate);
+        o.local().position = {0, 0, 3};
+        return o;
+    };
+    Object& dropped = bonus("MoneyBonus_1");
     e.runFrame();
-    EXPECT_EQ(cues.update(e), std::vector<Sound>{Sound::Checkpoint});
-    EXPECT_TRUE(cues.update(e).empty());
+    loudness();
+    const size_t quiet = sound.mixer().voiceCount();
+    destroy(dropped);          // gone beside the car, but not collected
+    e.runFrame();
+    sound.update(e.frameView());
+    EXPECT_EQ(sound.mixer().voiceCount(), quiet);
+    car.addComponent<Collector>().target = &bonus("MoneyBonus_2");
+    e.runFrame();
+    bonus("MoneyBonus_3");     // a new one where it stood
+    sound.update(e.frameView());
+    sound.update(e.frameView());           // the end-of-frame steps run twice in a frame that loads a scene
+    EXPECT_EQ(sound.mixer().voiceCount(), quiet + 1);
+    EXPECT_GT(loudness(), 0.01);
+    e.runFrame();
+    sound.update(e.frameView());
+    EXPECT_LE(sound.mixer().voiceCount(), quiet + 1);
 }
 
 TEST(SceneSounds, ClipNamesFindTheirSoundsAndHitsScaleWithTheirImpulse) {
