@@ -214,14 +214,7 @@ void gatherScene(const FrameView& view, SceneSnapshot& snapshot, ModelLibrary* m
                 f.view.rearContacts[static_cast<size_t>(s)] = f.view.position + rotate(f.view.rotation, local);
             }
         }
-        if (f.view.exhausts.empty() && f.any) {
-            const Vec3 lo = f.view.boundsMin, hi = f.view.boundsMax;
-            float y = lo.y + 0.25f * (hi.y - lo.y);
-            float x = 0.25f * (hi.x - lo.x);
-            float cx = 0.5f * (lo.x + hi.x);
-            for (float side : {-1.0f, 1.0f})
-                f.view.exhausts.push_back(f.view.position + rotate(f.view.rotation, {cx + side * x, y, lo.z}));
-        }
+        for (const Vec3& outlet : f.parts->exhausts) f.view.exhausts.push_back(f.view.position + rotate(f.view.rotation, outlet));
         snapshot.cars.push_back(f.view);
     }
 }

@@ -196,6 +196,9 @@ void buildCarModel(tv::Object& root, int index, const CarMaterials& materials) {
         const tv::Vec3 at{w % 2 ? track : -track, s.wheelRadius, w < 2 ? axle : -axle};
         parts.wheels[static_cast<size_t>(w)] = &modelled(part(kWheels[w], root, at, tv::Shape::Wheel, wheelSize, tyre), s.model, kWheels[w]);
     }
+    // Two tail pipes under the rear bumper, a quarter of the body's width either side.
+    const float pipeY = s.bodyY - 0.4f * s.body.y, rear = -0.5f * s.body.z;
+    parts.exhausts = {{-0.25f * s.body.x, pipeY, rear}, {0.25f * s.body.x, pipeY, rear}};
 
     // Each car's tail lights have a material of their own: the brake lights light them.
     auto lights = tv::makeMaterial(carName(index) + " Taillights", {0.45f, 0.02f, 0.02f, 1});

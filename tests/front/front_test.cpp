@@ -356,6 +356,7 @@ protected:
             car->local().position = {0, 0, 20};
             controller = &car->addComponent<VehicleController>();
             auto& parts = car->addComponent<CarParts>();
+            parts.exhausts = {{-0.4f, 0.3f, -2.2f}, {0.4f, 0.3f, -2.2f}};
             for (const char* w : {"Wheel_RL", "Wheel_RR"}) {
                 Object& wheel = createObject(w, car);
                 parts.wheels[w[7] == 'L' ? 2 : 3] = &wheel;
