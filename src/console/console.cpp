@@ -537,7 +537,7 @@ struct ConsoleHandlers {
     static bool listInterface(Console& c, bool controls, std::string& error) {
         const front::UiScale frame = front::engineUiScale(c.engine_);
         std::vector<front::UiNode> nodes;
-        front::collectUi(c.engine_, frame, nodes);
+        front::collectUi(c.engine_.frameView(), frame, nodes);
         static front::Font font;
         static bool loaded = false;
         if (!controls && !loaded) {

@@ -23,7 +23,7 @@ const UiNode* nodeOf(const std::vector<UiNode>& nodes, const Object* o) {
 } // namespace
 
 void PointerInput::down(const Engine& engine, long id, float x, float y, const UiScale& frame) {
-    collectUi(engine, frame, nodes_);
+    collectUi(engine.frameView(), frame, nodes_);
     UiHit hit = hitTest(nodes_, x, y);
     if (!hit.control) return;
     Press& p = presses_[id];   // a finger id seen again (its lift was lost) starts afresh
@@ -41,7 +41,7 @@ void PointerInput::down(const Engine& engine, long id, float x, float y, const U
 void PointerInput::move(const Engine& engine, long id, float x, float y, const UiScale& frame) {
     auto it = presses_.find(id);
     if (it == presses_.end()) return;
-    collectUi(engine, frame, nodes_);
+    collectUi(engine.frameView(), frame, nodes_);
     drag(it->second, x, y, false);
     if (Object* o = it->second.control.get()) settle(*o);
 }
@@ -95,7 +95,7 @@ void PointerInput::up(const Engine& engine, long id, float x, float y, const UiS
     presses_.erase(it);
     Object* o = p.control.get();
     if (!o) return;
-    collectUi(engine, frame, nodes_);
+    collectUi(engine.frameView(), frame, nodes_);
     drag(p, x, y, false);
     settle(*o);
     // A click: released over the same control it went down on, and nothing on top of it.

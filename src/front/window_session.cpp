@@ -592,7 +592,7 @@ void WindowSession::draw(bool advance) {
         followSound();
         feedback();
     }
-    collectUi(engine_, uiFrame_, uiNodes_);
+    collectUi(engine_.frameView(), uiFrame_, uiNodes_);
     scene_->render(snapshot_, view_, effects_.particles(), renderWidth_, renderHeight_, engine_.graphics,
                    showSkidMarks_ ? &effects_.skidMarks() : nullptr);
     glFlush();   // the drawing threads finish the scene while the interface is put together

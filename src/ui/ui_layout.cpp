@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/frame_view.h"
 #include "platform/colour_picker.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -143,19 +144,21 @@ bool isControl(const Object& o) {
            enabledComponent<SteeringControl>(o);
 }
 
-void collectUi(const Engine& engine, const UiScale& s, std::vector<UiNode>& out) {
+void collectUi(const FrameView& view, const UiScale& s, std::vector<UiNode>& out) {
     out.clear();
     std::vector<std::pair<int, Object*>> canvases;
-    // Canvases are roots, or the first canvas down a tree of plain objects.
-    auto find = [&](auto&& self, Object& o) -> void {
-        if (!o.isShown() || o.isDestroyed()) return;
-        if (auto* c = o.getComponent<Canvas>(); c && c->enabled()) {
-            canvases.push_back({c->order, &o});
-            return;
+    // The view's canvases but those inside another (drawn as part of it), and those about to go.
+    for (Canvas* c : view.canvases()) {
+        Object& o = c->object();
+        if (o.getComponent<Canvas>() != c) continue;   // an object's first canvas speaks for it
+        bool inner = false, going = false;
+        for (const Object* p = &o; p; p = p->parent()) {
+            going = going || p->isDestroyed();
+            if (p == &o) continue;
+            if (const Canvas* up = p->getComponent<Canvas>(); up && up->enabled()) inner = true;
         }
-        for (int i = 0; i < o.childCount(); ++i) self(self, o.child(i));
-    };
-    for (auto& root : engine.roots()) find(find, *root);
+        if (!inner && !going) canvases.push_back({c->order, &o});
+    }
     std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (auto& [order, canvas] : canvases) visit(*canvas, canvasPlace(s), 1.0f, s, false, out);
 }

@@ -11,6 +11,7 @@
 
 namespace tv {
 class Engine;
+class FrameView;
 }
 
 namespace tv::front {
@@ -64,10 +65,10 @@ struct UiNode {
     float pulse = 0.0f;            ///< 0..1 while its Animation plays (drawn glowing), else 0
 };
 
-/// Every shown element of every shown canvas: canvases by their order (ties in scene order),
+/// Every shown element of the frame view's canvases: canvases by their order (ties in scene order),
 /// each tree parent before children. Elements without a RectLayout take their parent's rectangle;
 /// an element whose Animation plays pulses around its centre.
-void collectUi(const Engine& engine, const UiScale& frame, std::vector<UiNode>& out);
+void collectUi(const FrameView& view, const UiScale& frame, std::vector<UiNode>& out);
 
 /// The element's rectangle in the reference space as laid out on a screen that is not compact
 /// (its RectLayouts added up to its canvas); false when it is not under a canvas.

@@ -162,7 +162,7 @@ TEST(UiLayout, ElementsKeepToTheirEdgesOnEveryShapeOfScreen) {
     for (const Case& c : cases) {
         const UiScale frame = uiScale(c.w, c.h, c.safe);
         std::vector<UiNode> nodes;
-        collectUi(e, frame, nodes);
+        collectUi(e.frameView(), frame, nodes);
         for (const auto& [name, want] : c.expected) {
             SCOPED_TRACE(std::string(c.screen) + ": " + name);
             const Object* o = e.findShownByName(name);
@@ -323,7 +323,7 @@ TEST_F(PointerTest, APanelOnAHigherCanvasCatchesThePress) {
     EXPECT_FALSE(pedal->isHeld());
     in.up(e, 3, 950, 600, frame);
     std::vector<UiNode> nodes;
-    collectUi(e, frame, nodes);
+    collectUi(e.frameView(), frame, nodes);
     UiHit hit = hitTest(nodes, 950, 600);
     ASSERT_NE(hit.node, nullptr);
     EXPECT_EQ(hit.node->object, cover);

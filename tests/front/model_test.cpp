@@ -431,7 +431,7 @@ TEST_F(ModelTest, EveryBodyModelHasItsMaterialsALevelChainAndItsWheelsWhereTheCa
         });
         engine.loadSceneNow("S");
         SceneSnapshot snapshot;
-        gatherScene(engine, snapshot, &library);
+        gatherScene(engine.frameView(), snapshot, &library);
         auto drawn = drawnParts(snapshot, library, *car);
         std::vector<Vec3> body;   // every point of the body's meshes, in the car's space
         for (const DrawInstance& d : snapshot.instances) {
