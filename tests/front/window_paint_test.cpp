@@ -79,7 +79,7 @@ protected:
         const std::string script = "set store LastGiftDateTime \"December 23, 2026\"\nframes 10\nclick Button_Settings\nclick " +
                                    button + "\nkey Escape\nframes 10\nview probe\nclick Button_Drive\nclick Button_TrafficMode\n"
                                    "click Button_City\nframes 12\nexpect scene \"City With Traffic\"\nview probe\n"
-                                   "drive throttle 0.8\nwait 12\nview probe\nquit\n";
+                                   "drive throttle 0.8\nwait 2\nplace tag:Player 0 80 0\nframes 4\nview probe\nquit\n";
         ProbeFigures f;
         if (tv::testing::runWindowScript(folder, script) != 0) return f;
         std::ifstream out(folder / "out.txt");
@@ -144,7 +144,7 @@ TEST_F(WindowPaintTest, TheProbeIsTakenByTheQualityLevel) {
     EXPECT_GT(medium.garageFaces, 0);
     EXPECT_GE(medium.cityFaces, medium.garageFaces + 6);
     EXPECT_EQ(medium.drivenFaces, medium.cityFaces);
-    // The high level: a larger probe, taken again once the car has gone down the street.
+    // The high level: a larger probe, taken again once the car stands far from where it was taken.
     EXPECT_GT(high.size, medium.size);
     EXPECT_GE(high.cityFaces, high.garageFaces + 6);
     EXPECT_GT(high.drivenFaces, high.cityFaces);

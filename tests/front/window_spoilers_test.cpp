@@ -102,13 +102,19 @@ protected:
         // The pictures compared are drawn at one resolution, however slowly this machine draws the drives.
         s << "view fixed\nset store LastGiftDateTime \"December 23, 2026\"\nset store idSpoiler 0\n";
         for (size_t i = 0; i < names.size(); ++i) s << "set store Car" << i << " 1\n";
-        s << "frames 10\nclick Button_Garage\nframes 40\n";
+        // At the middle quality the paint's environment probe is taken once a scene: at the highest
+        // it is taken again while a car stands 50 m away for the empty view, and the pictures would
+        // differ by where each face of it was taken, not by the spoiler.
+        s << "frames 10\nclick Button_Settings\nclick Button_Quality_Medium\nkey Escape\nframes 2\n";
+        s << "click Button_Garage\nframes 40\n";
         for (size_t i = 0; i < names.size(); ++i) {
             if (i > 0) s << "click Button_ArrowRight\nframes 3\n";
             const std::string& model = models[i];
             if (!firstOf.count(model) || firstOf[model].first != static_cast<int>(i)) continue;
             // The customize view's arrows step the spoilers; its palette paints them.
-            s << "click Button_Customize\nframes 40\nclick Button_Color_Palette\npick-colour " << kPaint
+            // Two game seconds, not a count of frames: the camera's glide into the customize view
+            // runs on the frames' time, which a fast machine makes short.
+            s << "click Button_Customize\nwait 2\nclick Button_Color_Palette\npick-colour " << kPaint
               << "\nclick Button_Color_Palette\nframes 3\n" << shot(model + "_0");
             for (int v = 1; v < spoilers[i]; ++v) s << "click Button_ArrowRight\nframes 3\n" << shot(model + "_" + std::to_string(v));
             s << "click Button_ArrowRight\nplace " << names[i] << " 0 -50 0\nframes 3\n" << shot(model + "_empty");
