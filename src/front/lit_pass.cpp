@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "config/config.h"
-#include "front/cloud_texture.h"
+#include "front/noise_texture.h"
 #include "front/mip_levels.h"
 #include "front/env_probe_pass.h"
 #include "front/shaders.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "front/mip_levels.h"
+#include "front/noise_texture.h"
 #include "front/shaders.h"
 
 namespace tv::front {
@@ -14,46 +14,8 @@ namespace {
 // A tiling texture of soft billows (value noise over three octaves) that breaks a smoke puff's
 // round outline and shading into lumps.
 GLuint makeBillowTexture() {
-    constexpr int kSide = 64;
-    auto lattice = [](int x, int y, int period) {
-        std::uint32_t h = static_cast<std::uint32_t>((x % period + period) % period) * 73856093u ^
-                          static_cast<std::uint32_t>((y % period + period) % period) * 19349663u;
-        h ^= h >> 13;
-        h *= 0x5bd1e995u;
-        h ^= h >> 15;
-        return static_cast<float>(h & 0xFFFF) / 65535.0f;
-    };
-    std::vector<std::uint8_t> texels(kSide * kSide);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            float sum = 0, weight = 0, amp = 1;
-            for (int cells = 4; cells <= 16; cells *= 2) {
-                const float fx = static_cast<float>(x) * cells / kSide, fy = static_cast<float>(y) * cells / kSide;
-                const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-                float tx = fx - ix, ty = fy - iy;
-                tx = tx * tx * (3 - 2 * tx);
-                ty = ty * ty * (3 - 2 * ty);
-                const float top = lattice(ix, iy, cells) + (lattice(ix + 1, iy, cells) - lattice(ix, iy, cells)) * tx;
-                const float bottom = lattice(ix, iy + 1, cells) + (lattice(ix + 1, iy + 1, cells) - lattice(ix, iy + 1, cells)) * tx;
-                sum += amp * (top + (bottom - top) * ty);
-                weight += amp;
-                amp *= 0.5f;
-            }
-            texels[static_cast<size_t>(y * kSide + x)] = static_cast<std::uint8_t>(255.0f * sum / weight);
-        }
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kSide, kSide, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    uploadMipLevels2D(GL_R8, texels.data(), kSide, kSide, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return id;
+    return makeNoiseTexture({.side = 64, .coarsestCells = 4, .finestCells = 16, .falloff = 0.5f,
+                             .hashX = 73856093u, .hashY = 19349663u, .hashPeriod = 0u});
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "front/cloud_texture.h"
+#include "front/noise_texture.h"
 
 #include <cstdint>
 #include <vector>
@@ -7,11 +7,12 @@
 
 namespace tv::front {
 
-GLuint makeCloudTexture() {
-    constexpr int kSide = 128;
-    auto lattice = [](int x, int y, int period) {
-        std::uint32_t h = static_cast<std::uint32_t>((x % period + period) % period) * 2654435761u ^
-                          static_cast<std::uint32_t>((y % period + period) % period) * 40503u ^ static_cast<std::uint32_t>(period) * 97u;
+GLuint makeNoiseTexture(const NoiseTexture& noise) {
+    const int kSide = noise.side;
+    auto lattice = [&noise](int x, int y, int period) {
+        std::uint32_t h = static_cast<std::uint32_t>((x % period + period) % period) * noise.hashX ^
+                          static_cast<std::uint32_t>((y % period + period) % period) * noise.hashY ^
+                          static_cast<std::uint32_t>(period) * noise.hashPeriod;
         h ^= h >> 13;
         h *= 0x5bd1e995u;
         h ^= h >> 15;
@@ -21,7 +22,7 @@ GLuint makeCloudTexture() {
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
             float sum = 0, weight = 0, amp = 1;
-            for (int cells = 4; cells <= 32; cells *= 2) {
+            for (int cells = noise.coarsestCells; cells <= noise.finestCells; cells *= 2) {
                 const float fx = static_cast<float>(x) * cells / kSide, fy = static_cast<float>(y) * cells / kSide;
                 const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
                 float tx = fx - ix, ty = fy - iy;
@@ -31,7 +32,7 @@ GLuint makeCloudTexture() {
                 const float bottom = lattice(ix, iy + 1, cells) + (lattice(ix + 1, iy + 1, cells) - lattice(ix, iy + 1, cells)) * tx;
                 sum += amp * (top + (bottom - top) * ty);
                 weight += amp;
-                amp *= 0.55f;
+                amp *= noise.falloff;
             }
             texels[static_cast<size_t>(y * kSide + x)] = static_cast<std::uint8_t>(255.0f * sum / weight);
         }
@@ -48,6 +49,11 @@ GLuint makeCloudTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glBindTexture(GL_TEXTURE_2D, 0);
     return id;
+}
+
+GLuint makeCloudTexture() {
+    return makeNoiseTexture({.side = 128, .coarsestCells = 4, .finestCells = 32, .falloff = 0.55f,
+                             .hashX = 2654435761u, .hashY = 40503u, .hashPeriod = 97u});
 }
 
 } // namespace tv::front
