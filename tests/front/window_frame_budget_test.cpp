@@ -139,10 +139,9 @@ TEST(WindowFirstStart, ASmallWindowStartsAtHighAndTheLevelInEffectIsKeptForTheNe
 TEST(WindowFirstStart, APlayersChoiceBeforeTheLargeWindowsPickStands) {
     WindowGame game("first-large");
     ASSERT_EQ(game.open(played(2265, 945)), "");
-    ASSERT_EQ(game.run("set store LastGiftDateTime \"December 23, 2026\"\nframes 3\nclick Button_Settings\n"
-                       "click Button_Quality_Medium\n"),
-              0)
-        << game.err.str();
+    // Half a game second lets the garage load however fast the frames come, and is well inside the
+    // pick's own second and a half.
+    ASSERT_EQ(game.run(std::string(kSetUp) + "click Button_Settings\nclick Button_Quality_Medium\n"), 0) << game.err.str();
     playFor(game, 3.0);
     ASSERT_EQ(game.run("expect store StartQualityLevel == 1\n"), 0) << game.err.str();
     EXPECT_EQ(graphics().qualityLevel, 1);
